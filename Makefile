@@ -1,0 +1,32 @@
+# A thin layer over CMake: `make run` plays in the terminal, `make test` installs what is
+# missing, builds the test build and runs the whole suite.
+JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
+WERROR   ?= $(if $(CI),ON,OFF)
+PREFIX   ?= /usr/local
+BUILD    := build
+
+.PHONY: all deps run release test bench fuzz install clean
+
+all: release
+
+deps:
+	@tools/install-deps.sh
+
+release:
+	@cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DTARNWICK_WERROR=$(WERROR) >/dev/null
+	@cmake --build $(BUILD)/release -j $(JOBS)
+
+run: release
+	@$(BUILD)/release/tarnwick
+
+test: deps
+	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_TESTS=ON \
+	  -DTARNWICK_SANITIZE=ON -DTARNWICK_WERROR=$(WERROR)
+	cmake --build $(BUILD)/test -j $(JOBS)
+	CXX=clang++ cmake -S . -B $(BUILD)/clang -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=ON \
+	  -DTARNWICK_BENCH=ON -DTARNWICK_WERROR=$(WERROR) >/dev/null
+	cmake --build $(BUILD)/clang -j $(JOBS)
+	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,103 @@
+#include "frontEnd.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <string_view>
+
+#include "board.h"
+#include "game.h"
+
+int eColor = 0;
+Game* currentGame = new Game();
+bool editMode = false;
+
+namespace {
+bool startsWith(const std::string& line, std::string_view word) { return line.compare(0, word.size(), word) == 0; }
+
+constexpr const char* helpText = "\nquit\nprint\nnew\ngo\nforce\nundo\nremove\nredo\nreplace\nhelp\n";
+
+void handleEditLine(const std::string& input) {
+  if (startsWith(input, ".")) {
+    editMode = false;
+  } else if (startsWith(input, "#")) {
+    currentGame->clear();
+  } else if (startsWith(input, "print")) {
+    currentGame->getBoard()->printBoard();
+  } else if (startsWith(input, "c")) {
+    eColor = eColor == 0 ? 1 : 0;
+  } else if (!currentGame->modSquare(input, eColor)) {
+    handleOutput("Error (edit mode): " + input);
+  }
+}
+
+// When the engine is to move and has a legal move, it plays it at once and announces it.
+void engineReply() {
+  const std::string reply = currentGame->chooseMove();
+  if (reply.starts_with(noMove)) return;
+  currentGame->goActualLayout();
+  currentGame->move(reply);
+  handleOutput("move " + reply);
+  currentGame->commitMove();
+  currentGame->endGame();
+}
+
+void opponentMove(const std::string& input) {
+  currentGame->goActualLayout();
+  if (currentGame->move(input)) {
+    currentGame->commitMove();
+    currentGame->endGame();
+  } else {
+    handleOutput("Illegal move: " + input);
+  }
+}
+}  // namespace
+
+bool handleInput(std::string input) {
+  if (editMode) {
+    handleEditLine(input);
+    return true;
+  }
+  Game& game = *currentGame;
+  if (startsWith(input, "quit") || startsWith(input, "exit")) {
+    std::exit(0);
+  } else if (startsWith(input, "new")) {
+    game.resetGame();
+  } else if (startsWith(input, "print")) {
+    game.getBoard()->printBoard();
+  } else if (startsWith(input, "help")) {
+    handleOutput(helpText);
+  } else if (startsWith(input, "go")) {
+    game.playAs = game.getTurn();
+  } else if (startsWith(input, "force") || startsWith(input, "result")) {
+    game.playAs = -1;
+  } else if (startsWith(input, "undo")) {
+    game.moveBack();
+    game.commitMove();
+  } else if (startsWith(input, "remove")) {
+    game.moveBack(2);
+    game.commitMove();
+  } else if (startsWith(input, "redo")) {
+    game.moveForward();
+    game.commitMove();
+  } else if (startsWith(input, "replace")) {
+    game.moveForward(2);
+    game.commitMove();
+  } else if (startsWith(input, "edit")) {
+    game.goActualLayout();
+    editMode = true;
+    eColor = 0;
+  } else if (Board::moveFormat(input)) {
+    opponentMove(input);
+  } else {
+    handleOutput("Error (unknown command): " + input);
+  }
+  engineReply();
+  return true;
+}
+
+bool handleOutput(std::string output) {
+  output += '\n';
+  std::cout.write(output.data(), static_cast<std::streamsize>(output.size()));
+  std::cout.flush();
+  return true;
+}

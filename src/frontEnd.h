@@ -1,0 +1,17 @@
+// The command front end: dispatch of protocol lines, the engine's reply, and output.
+#pragma once
+
+#include <string>
+
+class Game;
+
+extern int eColor;         // colour of the pieces that edit-mode piece lines place
+extern Game* currentGame;  // the one game, created before anything is printed
+extern bool editMode;
+
+inline constexpr const char* featureLine = "feature myname=\"Tarnwick 0.3.0\" sigint=0 sigterm=0";
+
+// Handles one command line (an empty line has already been replaced by the last one).
+bool handleInput(std::string input);
+// Writes one line and flushes it.
+bool handleOutput(std::string output);

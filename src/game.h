@@ -1,0 +1,87 @@
+// The one game: board, kings, en-passant state, the engine's side and the move tree.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board.h"
+#include "moveTree.h"
+#include "piece.h"
+
+class Game {
+  Piece* whiteKing = nullptr;
+  Piece* blackKing = nullptr;
+  Board* board;
+
+ public:
+  Piece* enpasantable = nullptr;
+  int playAs = 1;  // the colour the engine plays: 0, 1, or -1 for neither ("force")
+  MoveTree* moveTree;
+  // Whole seconds since the epoch, from which the engine picks its move.
+  std::function<std::int64_t()> clock;
+
+  Game();
+  ~Game();
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
+
+  // Setup.
+  void clear();
+  void resetGame();
+  void setupBoard();
+  [[nodiscard]] int getTurn() const;
+  [[nodiscard]] Board* getBoard() const { return board; }
+  [[nodiscard]] Piece* getKing(int color) const { return color == 0 ? whiteKing : blackKing; }
+  void setKing(int color, Piece* k);
+
+  // Move entry: true when the move was made (newly or by replaying a recorded continuation);
+  // false when nothing changed.
+  bool move(std::string str);
+  bool move(int from, int to);
+
+  // Game end.
+  [[nodiscard]] bool inCheckmate(Piece* matey);
+  [[nodiscard]] bool inStalemate(Piece* matey);
+  [[nodiscard]] bool causesCheck(Piece* piece, int mov);
+  bool endGame();
+
+  // Position editing: sets or empties one square from a piece line such as "Pe4".
+  bool modSquare(std::string mod, int color);
+
+  // Is `checkie` attacked by any piece of the other colour, on the square its own fields name?
+  [[nodiscard]] bool inCheck(Piece* checkie);
+
+  // History.
+  void addTurn();
+  void addChange(change_t change);
+  void moveRoot();
+  bool moveBack();
+  bool moveBack(int steps);
+  bool moveForward(Move* mov);
+  bool moveForward();
+  bool moveForward(int steps);
+  bool move(Move* mov);
+  bool goActualLayout();
+  void commitMove();
+
+  // Move choice.
+  [[nodiscard]] double evaluateBoard();
+  [[nodiscard]] std::string chooseMove();
+
+  // Takes ownership of a piece put in play; pieces live until the next reset.
+  Piece* adopt(std::unique_ptr<Piece> piece);
+
+ private:
+  [[nodiscard]] bool inMate(Piece* matey);
+  // Reverts one record of a node being taken back / re-applies one of a node being replayed.
+  void revert(const change_t& change);
+  void reapply(const change_t& change);
+  // An edit changes the position of the current node, so the continuations recorded from it
+  // no longer describe it.
+  void forgetContinuations();
+
+  std::vector<std::unique_ptr<Piece>> ownedPieces;
+};

@@ -1,0 +1,345 @@
+#include "piece.h"
+
+#include <cstdlib>
+
+#include "board.h"
+#include "game.h"
+
+namespace {
+std::string colourWord(int color) { return color == 0 ? "White" : "Black"; }
+std::string shortName(int color, char white) {
+  return std::string(1, color == 0 ? white : static_cast<char>(white - 'A' + 'a'));
+}
+}  // namespace
+
+Piece::Piece(int col, Game* game, int val) : value(val), color(col), gm(game) {}
+
+bool Piece::targetFree(int x, int y) const {
+  const Piece* occupant = gm->getBoard()->getPiece(x, y);
+  return occupant == nullptr || occupant->getColor() != color;
+}
+
+bool Piece::pathClear(int x, int y, int hortmod, int vertmod) const {
+  const Board* board = gm->getBoard();
+  for (int tx = X + hortmod, ty = Y + vertmod; tx != x || ty != y; tx += hortmod, ty += vertmod) {
+    if (board->getPiece(tx, ty) != nullptr) return false;
+  }
+  return true;
+}
+
+void Piece::addIfLegal(MoveList& moves, int x, int y) {
+  if (onBoard(x, y) && isLeagal(x, y)) moves.push_back(Board::toStr(X * 1000 + Y * 100 + x * 10 + y));
+}
+
+change_t* Piece::ownRecord() {
+  for (change_t& change : gm->moveTree->current->changes) {
+    if (change.moded == this) return &change;
+  }
+  return nullptr;
+}
+
+bool Piece::move(int x, int y) {
+  if (!onBoard(x, y)) return false;
+  if (color != gm->getTurn()) return false;
+  if (!isLeagal(x, y)) return false;
+  return makeMove(x, y);
+}
+
+bool Piece::makeMove(int x, int y) {
+  Board* board = gm->getBoard();
+  Piece* const formerEnPassant = gm->enpasantable;
+  gm->addTurn();
+  const int oldLoc = X * 10 + Y;
+  gm->addChange({this, oldLoc, x * 10 + y, false, false, false});
+  Piece* const oldPiece = board->pieces[x][y];
+  board->pieces[x][y] = this;
+  board->pieces[oldLoc / 10][oldLoc % 10] = nullptr;
+  setLocation(x, y);
+
+  if (gm->inCheck(gm->getKing(color))) {
+    board->pieces[oldLoc / 10][oldLoc % 10] = this;
+    setLocation(oldLoc / 10, oldLoc % 10);
+    board->pieces[x][y] = oldPiece;
+    Move* refused = gm->moveTree->current;
+    gm->moveTree->current = refused->parent;
+    gm->moveTree->current->choices.pop_back();
+    delete refused;
+    gm->enpasantable = formerEnPassant;
+    return false;
+  }
+  if (oldPiece != nullptr) gm->addChange({oldPiece, x * 10 + y, x * 10 + y, true, false, false});
+  return true;
+}
+
+bool Piece::causesCheck(int x, int y) {
+  Board* board = gm->getBoard();
+  Piece* const oldPiece = board->pieces[x][y];
+  const int oldX = X;
+  const int oldY = Y;
+  setLocation(x, y);
+  board->pieces[x][y] = this;
+  board->pieces[oldX][oldY] = nullptr;
+  const bool check = gm->inCheck(gm->getKing(color));
+  setLocation(oldX, oldY);
+  board->pieces[oldX][oldY] = this;
+  board->pieces[x][y] = oldPiece;
+  return check;
+}
+
+// Pawn ---------------------------------------------------------------------------------------
+
+Pawn::Pawn(int col, Game* game) : Piece(col, game, 1) {}
+std::string Pawn::toString() { return colourWord(color) + " Pawn"; }
+std::string Pawn::toShortString() { return shortName(color, 'P'); }
+
+Piece* Pawn::enPassantVictim(int x, int y) const {
+  // After an edit the en-passant pawn may no longer stand on its square, or the square it
+  // passed may be occupied: then there is nothing to take.
+  Piece* const epv = gm->enpasantable;
+  const Board* board = gm->getBoard();
+  if (epv == nullptr || std::abs(x - X) != 1 || std::abs(y - Y) != 1 || epv->getX() != x) return nullptr;
+  if (board->getPiece(x, y) != nullptr || board->getPiece(epv->getX(), epv->getY()) != epv) return nullptr;
+  return epv;
+}
+
+bool Pawn::isLeagal(int x, int y) {
+  const Board* board = gm->getBoard();
+  if (y == Y + colAdjust()) {
+    const Piece* target = board->getPiece(x, y);
+    if (x == X) return target == nullptr;
+    if (std::abs(x - X) != 1) return false;
+    if (target != nullptr) return target->getColor() != color;
+    const Piece* epv = enPassantVictim(x, y);
+    return epv != nullptr && epv->getColor() != color && epv->getY() == Y;
+  }
+  if (y == Y + 2 * colAdjust()) {
+    return !hasMoved && x == X && board->getPiece(x, y - colAdjust()) == nullptr && board->getPiece(x, y) == nullptr;
+  }
+  return false;
+}
+
+bool Pawn::causesCheck(int x, int y) {
+  Piece* const epv = enPassantVictim(x, y);
+  Board* board = gm->getBoard();
+  if (epv != nullptr) board->clearSpace(epv->getX(), epv->getY());
+  const bool check = Piece::causesCheck(x, y);
+  if (epv != nullptr) board->pieces[epv->getX()][epv->getY()] = epv;
+  return check;
+}
+
+bool Pawn::move(int x, int y) {
+  const bool doubleStep = std::abs(y - Y) == 2;
+  if (!onBoard(x, y) || color != gm->getTurn() || !isLeagal(x, y)) return false;
+  // Decided before the capture square is emptied, which the legality test must still see.
+  Piece* const epv = enPassantVictim(x, y);
+  Board* board = gm->getBoard();
+  if (epv != nullptr) board->clearSpace(epv->getX(), epv->getY());
+  if (!makeMove(x, y)) {
+    if (epv != nullptr) board->pieces[epv->getX()][epv->getY()] = epv;
+    return false;
+  }
+  change_t* own = ownRecord();
+  if (!hasMoved) {
+    own->firstMove = true;
+    hasMoved = true;
+  }
+  if (doubleStep) {
+    own->ep = true;
+    gm->enpasantable = this;
+  } else if (epv != nullptr) {
+    const int square = epv->getX() * 10 + epv->getY();
+    gm->addChange({epv, square, square, true, false, false});
+  }
+  return true;
+}
+
+void Pawn::getMoves(MoveList& moves) {
+  const int currentLoc = X * 1000 + Y * 100;
+  for (int rowDisplace : {-1, 1}) {
+    for (int j : {-1, 0, 1}) {
+      const int x = X + j;
+      const int y = Y + rowDisplace;
+      if (!onBoard(x, y) || !isLeagal(x, y)) continue;
+      const std::string text = Board::toStr(currentLoc + x * 10 + y);
+      if (y != 0 && y != 7) {
+        moves.push_back(text);
+      } else {
+        for (char letter : {'q', 'r', 'b', 'n'}) moves.push_back(text + letter);
+      }
+    }
+  }
+  for (int y : {Y + 2, Y - 2}) {
+    if (onBoard(X, y) && isLeagal(X, y)) moves.push_back(Board::toStr(currentLoc + X * 10 + y));
+  }
+}
+
+// Knight -------------------------------------------------------------------------------------
+
+Knight::Knight(int col, Game* game) : Piece(col, game, 3) {}
+std::string Knight::toString() { return colourWord(color) + " Knight"; }
+std::string Knight::toShortString() { return shortName(color, 'N'); }
+
+bool Knight::isLeagal(int x, int y) {
+  if (x == X || y == Y) return false;
+  const int dx = std::abs(x - X);
+  const int dy = std::abs(y - Y);
+  if (!((dx == 1 && dy == 2) || (dx == 2 && dy == 1))) return false;
+  return targetFree(x, y);
+}
+
+void Knight::getMoves(MoveList& moves) {
+  for (int i : {-2, -1, 1, 2}) {
+    for (int j = -2; j <= 2; ++j) {
+      if (j == 0 || j == i) continue;
+      addIfLegal(moves, X + i, Y + j);
+    }
+  }
+}
+
+// Bishop, Rook, Queen ------------------------------------------------------------------------
+
+namespace {
+int step(int from, int to) { return to < from ? -1 : (to > from ? 1 : 0); }
+}  // namespace
+
+Bishop::Bishop(int col, Game* game) : Piece(col, game, 3) {}
+std::string Bishop::toString() { return colourWord(color) + " Bishop"; }
+std::string Bishop::toShortString() { return shortName(color, 'B'); }
+
+bool Bishop::isLeagal(int x, int y) {
+  if (x == X || std::abs(y - Y) != std::abs(x - X)) return false;
+  return pathClear(x, y, x < X ? -1 : 1, y < Y ? -1 : 1) && targetFree(x, y);
+}
+
+void Bishop::getMoves(MoveList& moves) {
+  for (int d = 1; d <= 7; ++d) {
+    addIfLegal(moves, X + d, Y + d);
+    addIfLegal(moves, X - d, Y + d);
+    addIfLegal(moves, X + d, Y - d);
+    addIfLegal(moves, X - d, Y - d);
+  }
+}
+
+Rook::Rook(int col, Game* game) : Piece(col, game, 5) {}
+std::string Rook::toString() { return colourWord(color) + " Rook"; }
+std::string Rook::toShortString() { return shortName(color, 'R'); }
+
+bool Rook::isLeagal(int x, int y) {
+  if (x != X && y != Y) return false;
+  return pathClear(x, y, step(X, x), step(Y, y)) && targetFree(x, y);
+}
+
+bool Rook::move(int x, int y) {
+  if (!Piece::move(x, y)) return false;
+  if (!hasMoved) {
+    ownRecord()->firstMove = true;
+    hasMoved = true;
+  }
+  return true;
+}
+
+void Rook::getMoves(MoveList& moves) {
+  for (int d = 1; d <= 7; ++d) {
+    addIfLegal(moves, X + d, Y);
+    addIfLegal(moves, X - d, Y);
+    addIfLegal(moves, X, Y + d);
+    addIfLegal(moves, X, Y - d);
+  }
+}
+
+Queen::Queen(int col, Game* game) : Piece(col, game, 9) {}
+std::string Queen::toString() { return colourWord(color) + " Queen"; }
+std::string Queen::toShortString() { return shortName(color, 'Q'); }
+
+bool Queen::isLeagal(int x, int y) {
+  if (x == X || y == Y) return pathClear(x, y, step(X, x), step(Y, y)) && targetFree(x, y);
+  if (std::abs(y - Y) != std::abs(x - X)) return false;
+  return pathClear(x, y, step(X, x), step(Y, y)) && targetFree(x, y);
+}
+
+void Queen::getMoves(MoveList& moves) {
+  for (int d = 1; d <= 7; ++d) {
+    addIfLegal(moves, X + d, Y);
+    addIfLegal(moves, X - d, Y);
+    addIfLegal(moves, X, Y + d);
+    addIfLegal(moves, X, Y - d);
+    addIfLegal(moves, X + d, Y + d);
+    addIfLegal(moves, X - d, Y + d);
+    addIfLegal(moves, X + d, Y - d);
+    addIfLegal(moves, X - d, Y - d);
+  }
+}
+
+// King ---------------------------------------------------------------------------------------
+
+King::King(int col, Game* game) : Piece(col, game, 25) {}
+std::string King::toString() { return colourWord(color) + " King"; }
+std::string King::toShortString() { return shortName(color, 'K'); }
+
+bool King::isLeagal(int x, int y) {
+  if (std::abs(x - X) > 1 || std::abs(y - Y) > 1) return false;
+  return targetFree(x, y);
+}
+
+bool King::castleLegal(int x, int y) {
+  Board* board = gm->getBoard();
+  if (std::abs(x - X) != 2 || (x != 2 && x != 6) || hasMoved) return false;
+  if (board->getPiece(x, y) != nullptr) return false;
+  if (gm->inCheck(gm->getKing(color))) return false;
+  const int rx = X < x ? 7 : 0;
+  Piece* rook = board->getPiece(rx, y);
+  if (rook == nullptr || rook->hasMoved) return false;
+  const std::string rookName = rook->toShortString();
+  if (rookName != "R" && rookName != "r") return false;
+
+  // The king stands for a moment on the square it crosses, then on its target; its own start
+  // square is empty meanwhile, so an attack along the rank through it counts.
+  const int oX = X;
+  const int hortmod = X > x ? -1 : 1;
+  for (int trialX : {oX + hortmod, x}) {
+    if (trialX != x && board->getPiece(trialX, y) != nullptr) return false;
+    X = trialX;
+    board->pieces[trialX][y] = board->pieces[oX][Y];
+    board->pieces[oX][Y] = nullptr;
+    const bool check = gm->inCheck(gm->getKing(color));
+    board->pieces[oX][Y] = board->pieces[trialX][y];
+    board->pieces[trialX][y] = nullptr;
+    X = oX;
+    if (check) return false;
+  }
+  return x > X || board->getPiece(1, y) == nullptr;
+}
+
+bool King::move(int x, int y) {
+  if (std::abs(x - X) == 2 && color == gm->getTurn() && castleLegal(x, y)) {
+    const int rko = X > x ? 0 : 7;
+    const int rkn = X > x ? 3 : 5;
+    Board* board = gm->getBoard();
+    if (!board->getPiece(rko, y)->move(rkn, y)) return false;
+    board->pieces[x][y] = this;
+    board->pieces[X][Y] = nullptr;
+    gm->addChange({this, X * 10 + Y, x * 10 + y, false, true, false});
+    setLocation(x, y);
+    hasMoved = true;
+    return true;
+  }
+  const bool firstMove = !hasMoved;
+  if (!Piece::move(x, y)) return false;
+  if (firstMove) {
+    ownRecord()->firstMove = true;
+    hasMoved = true;
+  }
+  return true;
+}
+
+void King::getMoves(MoveList& moves) {
+  for (int i = -1; i <= 1; ++i) {
+    for (int j = -1; j <= 1; ++j) {
+      if (i != 0 || j != 0) addIfLegal(moves, X + i, Y + j);
+    }
+  }
+  const int currentLoc = X * 1000 + Y * 100;
+  const int homeRank = color == 0 ? 0 : 7;
+  if (castleLegal(6, homeRank)) moves.push_back(Board::toStr(currentLoc + 60 + homeRank));
+  if (castleLegal(2, homeRank)) moves.push_back(Board::toStr(currentLoc + 20 + homeRank));
+}

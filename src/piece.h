@@ -1,0 +1,132 @@
+// The chess men: the abstract Piece and its six kinds with their movement rules.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class Game;
+struct change_t;
+
+using MoveList = std::vector<std::string>;
+
+class Piece {
+ public:
+  Piece(int col, Game* game, int val);
+  Piece(const Piece&) = delete;
+  Piece& operator=(const Piece&) = delete;
+
+  // May this piece go to (x, y) by its kind's rule on the board as it stands? Ignores whose
+  // turn it is and the own king's safety; (x, y) must be on the board. Changes nothing.
+  [[nodiscard]] virtual bool isLeagal(int x, int y) = 0;
+  // Would moving this piece to (x, y) leave its own king attacked? Makes no legality test and
+  // leaves the board exactly as it found it.
+  [[nodiscard]] virtual bool causesCheck(int x, int y);
+  [[nodiscard]] virtual std::string toString() = 0;
+  [[nodiscard]] virtual std::string toShortString() = 0;
+  // Plays the move in the game as a new node of the move tree, recording every change. When it
+  // returns false, the board, the tree and the en-passant pawn are as they were.
+  virtual bool move(int x, int y);
+  // Appends the piece's pseudo-legal moves as move texts; never clears the list.
+  virtual void getMoves(MoveList& moves) = 0;
+  virtual ~Piece() = default;
+
+  [[nodiscard]] int getColor() const { return color; }
+  [[nodiscard]] int getValue() const { return value; }
+  [[nodiscard]] int getX() const { return X; }
+  [[nodiscard]] int getY() const { return Y; }
+  [[nodiscard]] Game* getGame() const { return gm; }
+  void setLocation(int x, int y) {
+    X = x;
+    Y = y;
+  }
+  [[nodiscard]] static bool onBoard(int x, int y) { return x >= 0 && x <= 7 && y >= 0 && y <= 7; }
+
+ protected:
+  // The move after its checks have passed (steps 4 on of the generic move): opens the node,
+  // records and makes the move, and withdraws it all if the own king is then attacked.
+  bool makeMove(int x, int y);
+  // The first record of the current node that names this piece.
+  change_t* ownRecord();
+  // The kind's target test: an empty square or a piece of the other colour.
+  [[nodiscard]] bool targetFree(int x, int y) const;
+  // Walks the squares strictly between here and (x, y) in steps of (hortmod, vertmod).
+  [[nodiscard]] bool pathClear(int x, int y, int hortmod, int vertmod) const;
+  // Appends the move to (x, y) when it is on the board and the kind's rule allows it.
+  void addIfLegal(MoveList& moves, int x, int y);
+
+  int value;
+  int color;
+  int X = 0;
+  int Y = 0;
+  Game* gm;
+
+ public:
+  bool hasMoved = false;
+};
+
+class Pawn : public Piece {
+ public:
+  Pawn(int col, Game* game);
+  bool isLeagal(int x, int y) override;
+  bool causesCheck(int x, int y) override;
+  std::string toString() override;
+  std::string toShortString() override;
+  bool move(int x, int y) override;
+  void getMoves(MoveList& moves) override;
+
+ private:
+  // The pawn that may be taken en passant by a diagonal step to (x, y), when the move has that
+  // shape and the pawn still stands on its square; otherwise null.
+  [[nodiscard]] Piece* enPassantVictim(int x, int y) const;
+  [[nodiscard]] int colAdjust() const { return color == 0 ? 1 : -1; }
+};
+
+class Knight : public Piece {
+ public:
+  Knight(int col, Game* game);
+  bool isLeagal(int x, int y) override;
+  std::string toString() override;
+  std::string toShortString() override;
+  void getMoves(MoveList& moves) override;
+};
+
+class Bishop : public Piece {
+ public:
+  Bishop(int col, Game* game);
+  bool isLeagal(int x, int y) override;
+  std::string toString() override;
+  std::string toShortString() override;
+  void getMoves(MoveList& moves) override;
+};
+
+class Rook : public Piece {
+ public:
+  Rook(int col, Game* game);
+  bool isLeagal(int x, int y) override;
+  std::string toString() override;
+  std::string toShortString() override;
+  bool move(int x, int y) override;
+  void getMoves(MoveList& moves) override;
+  [[nodiscard]] bool getHasMoved() const { return hasMoved; }
+};
+
+class Queen : public Piece {
+ public:
+  Queen(int col, Game* game);
+  bool isLeagal(int x, int y) override;
+  std::string toString() override;
+  std::string toShortString() override;
+  void getMoves(MoveList& moves) override;
+};
+
+class King : public Piece {
+ public:
+  King(int col, Game* game);
+  bool isLeagal(int x, int y) override;
+  std::string toString() override;
+  std::string toShortString() override;
+  bool move(int x, int y) override;
+  void getMoves(MoveList& moves) override;
+  // May this king castle to (x, y)? Leaves the grid and the king's fields as it found them.
+  [[nodiscard]] bool castleLegal(int x, int y);
+};

@@ -1,0 +1,54 @@
+// Runs the real engine binary over pipes, the way a GUI or a terminal meets it.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace tarnwick::test {
+
+// The sanitizer build of the engine, and the same engine built without sanitizers.
+std::string engineBinary();
+std::string plainEngineBinary();
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  int exitStatus = -1;  // the exit status when the process exited normally
+  int signal = 0;       // the signal that ended it, if one did
+  bool timedOut = false;
+  [[nodiscard]] bool exitedCleanly() const { return !timedOut && signal == 0 && exitStatus == 0; }
+  // Standard output split at line feeds; a last line without one is kept.
+  [[nodiscard]] std::vector<std::string> lines() const;
+};
+
+// Feeds `input` to the engine's standard input, closes it, and collects everything.
+RunResult runEngine(const std::string& input, std::chrono::milliseconds timeout = std::chrono::seconds(120),
+                    const std::string& binary = engineBinary(), const std::vector<std::string>& extraArgs = {});
+
+// A live engine for lock-step conversations.
+class EngineSession {
+ public:
+  explicit EngineSession(const std::string& binary = engineBinary());
+  ~EngineSession();
+  EngineSession(const EngineSession&) = delete;
+  EngineSession& operator=(const EngineSession&) = delete;
+
+  void send(const std::string& bytes);  // written as given: add "\n" yourself
+  // The next line of output without its line feed; false if none arrives in time or output ended.
+  bool readLine(std::string& line, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // True when no output at all arrives within `quiet`.
+  bool silentFor(std::chrono::milliseconds quiet);
+  void closeInput();
+  // Waits for the process to end and reports how it ended.
+  RunResult wait(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+ private:
+  pid_t pid = -1;
+  int toEngine = -1;
+  int fromEngine = -1;
+  std::string pending;
+};
+
+}  // namespace tarnwick::test
