@@ -21,12 +21,25 @@ run: release
 
 test: deps
 	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_TESTS=ON \
-	  -DTARNWICK_SANITIZE=ON -DTARNWICK_WERROR=$(WERROR)
+	  -DTARNWICK_SANITIZE=ON -DTARNWICK_BENCH=ON -DTARNWICK_WERROR=$(WERROR)
 	cmake --build $(BUILD)/test -j $(JOBS)
 	CXX=clang++ cmake -S . -B $(BUILD)/clang -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=ON \
 	  -DTARNWICK_BENCH=ON -DTARNWICK_WERROR=$(WERROR) >/dev/null
 	cmake --build $(BUILD)/clang -j $(JOBS)
 	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS)
+
+bench:
+	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCH=ON -DTARNWICK_WERROR=$(WERROR) >/dev/null
+	cmake --build $(BUILD)/bench -j $(JOBS)
+	bench/run.sh $(BUILD)/bench
+
+# make fuzz FUZZ_SECONDS=600
+FUZZ_SECONDS ?= 600
+fuzz:
+	fuzz/run.sh $(FUZZ_SECONDS)
+
+install: release
+	cmake --install $(BUILD)/release --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD)
