@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Fuzzes the engine on standard input with AFL++ for a bounded time.
+#
+#   fuzz/run.sh SECONDS          (make fuzz FUZZ_SECONDS=600)
+#
+# Builds three instrumented copies of the engine under build/fuzz (plain, CmpLog and one with
+# AddressSanitizer), then runs FUZZ_JOBS instances of afl-fuzz in parallel (default 4) for
+# SECONDS each, seeded with fuzz/seeds and the dictionary fuzz/tarnwick.dict. Findings go to
+# build/fuzz/findings; every crash and hang found is minimised into build/fuzz/minimised.
+# A crash or hang worth keeping belongs in fuzz/regressions, which the test suite replays.
+#
+# Environment: FUZZ_JOBS (parallel instances), FUZZ_TIMEOUT (ms per run, default 2000),
+# FUZZ_RESUME=1 to carry on from the previous findings instead of starting afresh.
+set -euo pipefail
+
+seconds=${1:?usage: fuzz/run.sh SECONDS}
+jobs=${FUZZ_JOBS:-4}
+timeout=${FUZZ_TIMEOUT:-2000}
+root=$(cd "$(dirname "$0")/.." && pwd)
+fuzzDir=$root/fuzz
+buildDir=$root/build/fuzz
+findings=$buildDir/findings
+minimised=$buildDir/minimised
+
+"$root/tools/install-deps.sh" afl++
+
+# One instrumented build per flavour: afl-clang-fast++ reads AFL_LLVM_CMPLOG and AFL_USE_ASAN
+# at compile time, so each flavour gets a build directory of its own.
+build() {
+  local name=$1
+  shift
+  env "$@" CXX=afl-clang-fast++ cmake -S "$root" -B "$buildDir/$name" -DCMAKE_BUILD_TYPE=Release \
+    -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF >/dev/null
+  env "$@" cmake --build "$buildDir/$name" -j "$(nproc)" --target tarnwick >/dev/null
+}
+echo "fuzz: building instrumented engines in $buildDir"
+build plain AFL_QUIET=1
+build cmplog AFL_QUIET=1 AFL_LLVM_CMPLOG=1
+build asan AFL_QUIET=1 AFL_USE_ASAN=1 AFL_USE_UBSAN=1
+
+if [ "${FUZZ_RESUME:-0}" = 1 ]; then
+  export AFL_AUTORESUME=1
+else
+  rm -rf "$findings" "$minimised"
+fi
+mkdir -p "$findings" "$minimised"
+
+export AFL_NO_UI=1 AFL_SKIP_CPUFREQ=1 AFL_TRY_AFFINITY=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1
+# Sessions longer than this are slow to run and add nothing that a shorter one cannot reach.
+common=(-i "$fuzzDir/seeds" -o "$findings" -x "$fuzzDir/tarnwick.dict" -t "$timeout" -V "$seconds" -G 16384)
+
+# The main instance uses CmpLog to get past the command-word comparisons; with three or more
+# instances the last one runs the AddressSanitizer build, which sees faults that do not crash.
+pids=()
+for ((i = 0; i < jobs; i++)); do
+  if [ "$i" -eq 0 ]; then
+    args=(-M main -c "$buildDir/cmplog/tarnwick" -- "$buildDir/plain/tarnwick")
+  elif [ "$i" -eq $((jobs - 1)) ] && [ "$jobs" -ge 3 ]; then
+    args=(-S asan -m none -- "$buildDir/asan/tarnwick")
+  else
+    args=(-S "s$i" -- "$buildDir/plain/tarnwick")
+  fi
+  afl-fuzz "${common[@]}" "${args[@]}" >"$findings/instance$i.log" 2>&1 &
+  pids+=($!)
+done
+echo "fuzz: ${#pids[@]} instances for ${seconds}s each; logs in $findings/instance*.log"
+status=0
+for pid in "${pids[@]}"; do wait "$pid" || status=$?; done
+if [ "$status" -ne 0 ]; then
+  echo "fuzz: an afl-fuzz instance failed (status $status); see its log:" >&2
+  tail -n 20 "$findings"/instance*.log >&2
+  exit "$status"
+fi
+
+# What the instances did, from their own statistics.
+awk -F' *: *' '
+  $1 == "execs_done" { execs += $2 }
+  $1 == "run_time" { cpu += $2 }
+  $1 == "saved_crashes" { crashes += $2 }
+  $1 == "saved_hangs" { hangs += $2 }
+  $1 == "corpus_count" { corpus = corpus " " $2 }
+  END { printf "fuzz: %d executions in %.1f CPU-minutes; %d crashes, %d hangs saved; corpus sizes:%s\n",
+               execs, cpu / 60, crashes, hangs, corpus }' "$findings"/*/fuzzer_stats
+
+# Minimise every crash against the sanitizer build (which sees the most) and every hang
+# against the plain one.
+found=0
+for kind in crashes hangs; do
+  for input in "$findings"/*/"$kind"/id:*; do
+    [ -e "$input" ] || continue
+    found=$((found + 1))
+    instance=$(basename "$(dirname "$(dirname "$input")")")
+    out="$minimised/$kind-$instance-$(basename "$input" | cut -d, -f1 | tr ':' '-')"
+    if [ "$kind" = crashes ]; then
+      AFL_USE_ASAN=1 afl-tmin -m none -t "$timeout" -i "$input" -o "$out" -- "$buildDir/asan/tarnwick" >/dev/null 2>&1 ||
+        cp "$input" "$out"
+    else
+      afl-tmin -H -t "$timeout" -i "$input" -o "$out" -- "$buildDir/plain/tarnwick" >/dev/null 2>&1 || cp "$input" "$out"
+    fi
+  done
+done
+if [ "$found" -eq 0 ]; then
+  echo "fuzz: no crash and no hang found"
+else
+  echo "fuzz: $found crash or hang inputs found; minimised copies in $minimised" >&2
+  exit 1
+fi
