@@ -103,8 +103,8 @@ class PerftWalk {
       x += c - '0';
     } else if (x < 8 && y >= 0 && std::string_view("PNBRQKpnbrqk").find(c) != std::string_view::npos) {
       const int color = std::isupper(static_cast<unsigned char>(c)) ? 0 : 1;
-      const std::string line{static_cast<char>(std::toupper(static_cast<unsigned char>(c))),
-                             static_cast<char>('a' + x), static_cast<char>('1' + y)};
+      const std::string line{static_cast<char>(std::toupper(static_cast<unsigned char>(c))), static_cast<char>('a' + x),
+                             static_cast<char>('1' + y)};
       if (!game.modSquare(line, color)) return ::testing::AssertionFailure() << "modSquare refused " << line;
       ++x;
     } else {

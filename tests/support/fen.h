@@ -2,9 +2,9 @@
 // a whole-board snapshot to compare positions, and perft with its per-move divide.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <array>
 #include <cstdint>
-#include <gtest/gtest.h>
 #include <ostream>
 #include <string>
 #include <string_view>
