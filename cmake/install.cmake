@@ -1,0 +1,36 @@
+# Installation in the layout of Debian's xboard engines:
+#   games/tarnwick                          the engine, the only thing put on PATH
+#   share/man/man6/tarnwick.6               its manual page
+#   share/games/plugins/xboard/tarnwick.eng the entry xboard adds to its engine list
+#   share/games/plugins/logos/tarnwick.png  the logo xboard shows beside the clock
+# `cmake --install BUILD --prefix P` (or `make install PREFIX=P`) installs under P.
+include(GNUInstallDirs)
+
+set(TARNWICK_INSTALL_GAMESDIR games CACHE STRING "Where the engine binary goes, relative to the prefix")
+set(TARNWICK_INSTALL_PLUGINDIR ${CMAKE_INSTALL_DATAROOTDIR}/games/plugins
+    CACHE STRING "Where xboard looks for engine plugin files, relative to the prefix")
+
+install(TARGETS tarnwick RUNTIME DESTINATION ${TARNWICK_INSTALL_GAMESDIR})
+install(FILES docs/tarnwick.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+
+# The logo is drawn at build time from its vector source by a small program of our own, so a
+# fresh machine needs nothing beyond the compiler to install it.
+add_executable(tarnwick_make_logo data/logo/makeLogo.cpp)
+target_link_libraries(tarnwick_make_logo PRIVATE tarnwick_warnings)
+set(TARNWICK_LOGO ${CMAKE_CURRENT_BINARY_DIR}/tarnwick.png)
+add_custom_command(
+  OUTPUT ${TARNWICK_LOGO}
+  COMMAND tarnwick_make_logo ${CMAKE_CURRENT_SOURCE_DIR}/data/logo/tarnwick.logo ${TARNWICK_LOGO}
+  DEPENDS tarnwick_make_logo ${CMAKE_CURRENT_SOURCE_DIR}/data/logo/tarnwick.logo
+  COMMENT "Drawing the logo tarnwick.png")
+add_custom_target(tarnwick_logo ALL DEPENDS ${TARNWICK_LOGO})
+install(FILES ${TARNWICK_LOGO} DESTINATION ${TARNWICK_INSTALL_PLUGINDIR}/logos)
+
+# The plugin file names the engine by its installed path. The prefix is known only when
+# installing (--prefix may differ from CMAKE_INSTALL_PREFIX), so the file is written then.
+set(TARNWICK_ENG_FILE ${CMAKE_CURRENT_BINARY_DIR}/tarnwick.eng)
+install(CODE "
+  set(TARNWICK_INSTALLED_COMMAND \"\${CMAKE_INSTALL_PREFIX}/${TARNWICK_INSTALL_GAMESDIR}/tarnwick\")
+  configure_file(\"${CMAKE_CURRENT_SOURCE_DIR}/data/tarnwick.eng.in\" \"${TARNWICK_ENG_FILE}\" @ONLY)
+")
+install(FILES ${TARNWICK_ENG_FILE} DESTINATION ${TARNWICK_INSTALL_PLUGINDIR}/xboard)
