@@ -164,19 +164,17 @@ TEST(GameEnd, MateAndStalemateEndTheGameWithTheirResultLine) {
   // knight's capture on f7 is white's only move and smothers the black king.
   const std::string whiteOnlyMoveMates =
       setUp({"Kf1", "Re1", "Rg1", "Pe2", "Pg2", "Nd8"}, {"kh8", "rg8", "pg7", "ph7", "rf7"});
+  // After b2f2 black's king is in check from the rook with only the knight's capture to answer
+  // it, and that capture smothers the white king in the corner.
+  const std::string blackOnlyReplyMates =
+      setUp({"Kh1", "Rg1", "Pg2", "Ph2", "Rb2"}, {"kf8", "re8", "rg8", "pe7", "pg7", "nd1"}) + "b2f2\n";
   const std::vector<Ending> endings = {
       {"fool's mate entered for both sides", "new\nforce\nf2f3\ne7e5\ng2g4\nd8h4\n", {"0-1 {Black mates}"}},
       {"a mated engine does not move after go", "new\nforce\nf2f3\ne7e5\ng2g4\nd8h4\ngo\n", {"0-1 {Black mates}"}},
-      // Black's king in check from the rook on f2 with only the knight's capture to answer it,
-      // and that capture smothers the white king in the corner.
-      {"the engine's only reply mates",
-       setUp({"Kh1", "Rg1", "Pg2", "Ph2", "Rb2"}, {"kf8", "re8", "rg8", "pe7", "pg7", "nd1"}) + "b2f2\n",
-       {"move d1f2", "0-1 {Black mates}"}},
-      {"after its mate the engine plays no side",
-       setUp({"Kh1", "Rg1", "Pg2", "Ph2", "Rb2"}, {"kf8", "re8", "rg8", "pe7", "pg7", "nd1"}) + "b2f2\nundo\n",
-       {"move d1f2", "0-1 {Black mates}"}},
+      {"the engine's only reply mates", blackOnlyReplyMates, {"move d1f2", "0-1 {Black mates}"}},
+      {"after its mate the engine plays no side", blackOnlyReplyMates + "undo\n", {"move d1f2", "0-1 {Black mates}"}},
       {"go after undoing the mate plays it again",
-       setUp({"Kh1", "Rg1", "Pg2", "Ph2", "Rb2"}, {"kf8", "re8", "rg8", "pe7", "pg7", "nd1"}) + "b2f2\nundo\ngo\n",
+       blackOnlyReplyMates + "undo\ngo\n",
        {"move d1f2", "0-1 {Black mates}", "move d1f2", "0-1 {Black mates}"}},
       {"the engine playing white mates with its only move",
        whiteOnlyMoveMates + "go\n",
