@@ -71,13 +71,13 @@ void doubleStep(HandMade& hand, Game& game, const char* from, const char* to) {
 const RecordShape shapes[] = {
     {"DoubleStep", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", nullptr,
      [](HandMade& hand, Game& game) { doubleStep(hand, game, "e2", "e4"); }},
-    {"Capture", "4k3/8/8/3p4/4N3/8/8/4K3 w - -", nullptr,
+    {"Capture", "4k3/8/8/3p4/8/4N3/8/4K3 w - -", nullptr,
      [](HandMade& hand, Game&) {
-       Piece* knight = hand.at("e4");
-       hand.record(knight, sq("e4"), sq("d5"));
+       Piece* knight = hand.at("e3");
+       hand.record(knight, sq("e3"), sq("d5"));
        hand.record(hand.at("d5"), sq("d5"), sq("d5"), true);
        hand.put(knight, "d5");
-       hand.empty("e4");
+       hand.empty("e3");
      }},
     {"Castling", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", nullptr,
      [](HandMade& hand, Game&) {
