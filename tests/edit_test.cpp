@@ -143,6 +143,13 @@ TEST(EditMode, TheEndOfAGameStartedByEditArrivesAsAnEditLine) {
                              {"f7", 'r'}})}));
 }
 
+TEST(EditMode, LeavingEditModeDoesNotMakeTheEngineMoveTheNextCommandDoes) {
+  const Lines knightPlaced = concat({whiteWithoutAMove, {"go", "edit", "Nd8", "."}});
+  EXPECT_EQ(outputOf(knightPlaced), Lines({featureLine}));
+  EXPECT_EQ(outputOf(concat({knightPlaced, {"hello"}})),
+            Lines({featureLine, "Error (unknown command): hello", "move d8f7", "1-0 {White mates}"}));
+}
+
 // The same flow in-process, where the engine's side can be read.
 class EditModeInProcess : public ::testing::Test {
  protected:
