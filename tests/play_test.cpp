@@ -81,6 +81,18 @@ Lines legalAfter(const Lines& moves) {
   return legalMoves(game);
 }
 
+// The board diagram of the position after `moves`, as the library prints it.
+std::string diagramAfter(const Lines& moves) {
+  Game game;
+  for (const std::string& text : moves) {
+    game.move(text);
+    game.commitMove();
+  }
+  testing::internal::CaptureStdout();
+  game.getBoard()->printBoard();
+  return testing::internal::GetCapturedStdout();
+}
+
 // The engine answers each line with one "move " line naming one of these moves, and nothing else.
 void expectOneMoveAmong(const Lines& output, const Lines& legal) {
   ASSERT_EQ(output.size(), 2U) << "expected the feature line and one move";
@@ -250,13 +262,46 @@ TEST(History, RedoDoesNotStepForwardAfterTheEngineChoseAmongSeveralMoves) {
   // Every legal black reply was recorded while the engine chose; redo cannot pick one, so the
   // engine's reply is still to be played.
   engine.send("force\nundo\nredo\n" + reply + "\nprint\n");
-  Game mirror;
-  play(mirror, "e2e4");
-  play(mirror, reply);
-  testing::internal::CaptureStdout();
-  mirror.getBoard()->printBoard();
-  const std::string diagram = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(engine.wait().out, diagram);
+  EXPECT_EQ(engine.wait().out, diagramAfter({"e2e4", reply}));
+}
+
+TEST(History, RemoveAndReplaceWalkTwoHalfMovesAsFarAsTheyCan) {
+  struct Case {
+    const char* input;
+    Lines position;  // the moves that lead to the position printed at the end
+  };
+  const std::vector<Case> cases = {
+      {"force\ne2e4\ne7e5\nremove\nprint\n", {}},
+      {"force\ne2e4\ne7e5\nremove\nreplace\nprint\n", {"e2e4", "e7e5"}},
+      {"force\ne2e4\ne7e5\nremove\nredo\nprint\n", {"e2e4"}},
+      {"force\ne2e4\nremove\nprint\n", {}},  // the first step is made, the second fails
+      {"force\ne2e4\ne7e5\nremove\ne2e4\nreplace\nprint\n", {"e2e4", "e7e5"}},
+      {"undo\nremove\nredo\nreplace\nprint\n", {}},  // nothing to walk at the start
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(runEngine(c.input).out, std::string(featureLine) + "\n" + diagramAfter(c.position));
+  }
+}
+
+TEST(History, ReplaceStopsWhereTheEngineChoseAndTheEngineMovesAgain) {
+  EngineSession engine;
+  std::string line;
+  ASSERT_TRUE(engine.readLine(line));
+  engine.send("e2e4\n");
+  ASSERT_TRUE(engine.readLine(line));
+  ASSERT_TRUE(line.starts_with("move ")) << line;
+  // Back to the start, white to move: the engine plays black and waits.
+  engine.send("remove\n");
+  EXPECT_TRUE(engine.silentFor(std::chrono::milliseconds(100)));
+  // e2e4 is replayed; after it the engine recorded all its replies, so the second step fails
+  // and the engine, to move, chooses again.
+  engine.send("replace\n");
+  ASSERT_TRUE(engine.readLine(line));
+  ASSERT_TRUE(line.starts_with("move ")) << line;
+  const Lines legal = legalAfter({"e2e4"});
+  EXPECT_NE(std::find(legal.begin(), legal.end(), line.substr(5)), legal.end()) << line;
+  EXPECT_TRUE(engine.silentFor(std::chrono::milliseconds(100)));
 }
 
 }  // namespace
