@@ -50,10 +50,7 @@ void Board::printBoard() const {
 }
 
 namespace {
-bool isPawn(Piece* piece) {
-  const std::string name = piece->toShortString();
-  return !name.empty() && (name[0] == 'P' || name[0] == 'p');
-}
+bool isPawn(Piece* piece) { return (piece->shortLetter() == 'P' || piece->shortLetter() == 'p'); }
 
 std::unique_ptr<Piece> promotedPiece(char newPiece, int color, Game* game) {
   switch (newPiece) {

@@ -10,13 +10,47 @@ std::int64_t calendarSeconds() {
   return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
-bool isPawn(Piece* piece) {
-  if (piece == nullptr) return false;
-  const std::string name = piece->toShortString();
-  return !name.empty() && (name[0] == 'P' || name[0] == 'p');
-}
+bool isPawn(Piece* piece) { return piece != nullptr && (piece->shortLetter() == 'P' || piece->shortLetter() == 'p'); }
 
 bool onBoard(int loc) { return Piece::onBoard(loc / 10, loc % 10); }
+
+// False only when the kind's rule cannot take `piece` to (x, y) whatever stands between: each
+// kind's isLeagal starts with this test of the geometry, so the check test skips the call.
+bool mayReach(const Piece* piece, int x, int y) {
+  const int dx = x - piece->getX();
+  const int dy = y - piece->getY();
+  const int adx = dx < 0 ? -dx : dx;
+  const int ady = dy < 0 ? -dy : dy;
+  switch (piece->shortLetter()) {
+    case 'P':
+      return (dy == 1 && adx <= 1) || (dy == 2 && dx == 0);
+    case 'p':
+      return (dy == -1 && adx <= 1) || (dy == -2 && dx == 0);
+    case 'N':
+    case 'n':
+      return (adx == 1 && ady == 2) || (adx == 2 && ady == 1);
+    case 'B':
+    case 'b':
+      return dx != 0 && adx == ady;
+    case 'R':
+    case 'r':
+      return dx == 0 || dy == 0;
+    case 'Q':
+    case 'q':
+      return dx == 0 || dy == 0 || adx == ady;
+    case 'K':
+    case 'k':
+      return adx <= 1 && ady <= 1;
+    default:
+      return true;
+  }
+}
+
+// The square index of a square text's two characters, or -1, as Board::toInts gives it.
+int squareOf(char file, char rank) {
+  if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return -1;
+  return (file - 'a') * 10 + (rank - '1');
+}
 }  // namespace
 
 Game::Game() : board(new Board(this)), moveTree(new MoveTree(this)), clock(calendarSeconds) { resetGame(); }
@@ -97,12 +131,20 @@ void Game::setKing(int color, Piece* k) {
 // ---- Move entry ---------------------------------------------------------------------------
 
 bool Game::move(std::string str) {
-  for (Move* choice : moveTree->current->choices) {
-    if (choice->id == str) return move(choice);
+  // A recorded node's text has at most five characters, so a longer one matches none.
+  if (str.size() <= 5) {
+    const MoveText text(str);
+    for (Move* choice : moveTree->current->choices) {
+      if (choice->id == text) return move(choice);
+    }
   }
+  return moveAnew(str);
+}
+
+bool Game::moveAnew(const std::string& str) {
   if (str.size() < 4 || str.size() > 5) return false;
-  const int from = Board::toInts(str.substr(0, 2));
-  const int to = Board::toInts(str.substr(2, 2));
+  const int from = squareOf(str[0], str[1]);
+  const int to = squareOf(str[2], str[3]);
   Piece* const mover = from >= 0 ? board->getPiece(from / 10, from % 10) : nullptr;
   if (!move(from, to)) return false;
   if (isPawn(mover)) board->promotePawn(str.size() == 5 ? str[4] : 'e', mover);
@@ -256,12 +298,40 @@ void Game::forgetContinuations() {
 // ---- Check --------------------------------------------------------------------------------
 
 bool Game::inCheck(Piece* checkie) {
-  PieceList watchOut;
-  board->getPieces(checkie->getColor() == 0 ? 1 : 0, watchOut);
+  const int other = checkie->getColor() == 0 ? 1 : 0;
   const int x = checkie->getX();
   const int y = checkie->getY();
-  for (Piece* attacker : watchOut) {
-    if (attacker->isLeagal(x, y)) return true;
+  auto attacks = [&](Piece* attacker) {
+    return attacker != nullptr && attacker->getColor() == other && mayReach(attacker, x, y) && attacker->isLeagal(x, y);
+  };
+  if (!Piece::onBoard(x, y)) {
+    for (const auto& file : board->pieces) {
+      for (Piece* attacker : file) {
+        if (attacks(attacker)) return true;
+      }
+    }
+    return false;
+  }
+  // Every piece whose rule can take it to (x, y) stands on a square that the grid shows from
+  // there: the first piece along each of the eight lines (a slider with a free path, a king or
+  // a pawn next to it), a knight's jump away, or a pawn's double step away. Asking only those,
+  // with each piece's own isLeagal, gives the answer that asking every piece of the other
+  // colour gives, without visiting the whole board for every trial move.
+  static constexpr int lines[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+  for (const auto& line : lines) {
+    for (int tx = x + line[0], ty = y + line[1]; Piece::onBoard(tx, ty); tx += line[0], ty += line[1]) {
+      if (Piece* first = board->pieces[tx][ty]; first != nullptr) {
+        if (attacks(first)) return true;
+        break;
+      }
+    }
+  }
+  static constexpr int jumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+  for (const auto& jump : jumps) {
+    if (Piece::onBoard(x + jump[0], y + jump[1]) && attacks(board->pieces[x + jump[0]][y + jump[1]])) return true;
+  }
+  for (int ty : {y - 2, y + 2}) {
+    if (Piece::onBoard(x, ty) && attacks(board->pieces[x][ty])) return true;
   }
   return false;
 }
@@ -401,19 +471,36 @@ void Game::commitMove() { moveTree->actual = moveTree->current; }
 std::string Game::chooseMove() {
   if (playAs != getTurn()) return noMove;
   PieceList pieces;
+  pieces.reserve(16);
   board->getPieces(playAs, pieces);
   MoveList candidates;
+  candidates.reserve(64);
   for (Piece* piece : pieces) piece->getMoves(candidates);
-  MoveList legal;
-  for (const std::string& candidate : candidates) {
-    if (move(candidate)) {
-      legal.push_back(candidate);
+  // The candidates are distinct texts, so a node that one of them records here cannot be the
+  // recorded continuation of a later one: only the continuations recorded before this call
+  // need to be looked through, as move(std::string) would.
+  Move* const node = moveTree->current;
+  const std::size_t recorded = node->choices.size();
+  if (recorded == 0) node->choices.reserve(candidates.size());
+  std::vector<std::uint32_t> legal;
+  legal.reserve(candidates.size());
+  for (std::uint32_t i = 0; i < candidates.size(); ++i) {
+    const std::string& candidate = candidates[i];
+    Move* replay = nullptr;
+    if (candidate.size() <= 5) {
+      const MoveText text(candidate);
+      for (std::size_t c = 0; c < recorded && replay == nullptr; ++c) {
+        if (node->choices[c]->id == text) replay = node->choices[c];
+      }
+    }
+    if (replay != nullptr ? move(replay) : moveAnew(candidate)) {
+      legal.push_back(i);
       moveBack();
     }
   }
   if (legal.empty()) return noMove;
   const auto seconds = static_cast<std::uint32_t>(clock());
-  return legal[seconds % legal.size()];
+  return candidates[legal[seconds % legal.size()]];
 }
 
 double Game::evaluateBoard() {

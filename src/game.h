@@ -76,6 +76,8 @@ class Game {
 
  private:
   [[nodiscard]] bool inMate(Piece* matey);
+  // Move entry after the recorded continuations: steps 2 on of move(std::string).
+  bool moveAnew(const std::string& str);
   // Reverts one record of a node being taken back / re-applies one of a node being replayed.
   void revert(const change_t& change);
   void reapply(const change_t& change);

@@ -18,8 +18,8 @@ Move::~Move() {
 void Move::releaseChoices() {
   // Detach every descendant before deleting it, so that each destructor finds no children and
   // a line of a million plies is released in a loop, not a million nested calls.
-  std::vector<Move*> pending;
-  pending.swap(choices);
+  std::vector<Move*> pending(choices.begin(), choices.end());
+  choices.clear();
   while (!pending.empty()) {
     Move* node = pending.back();
     pending.pop_back();

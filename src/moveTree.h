@@ -1,8 +1,15 @@
 // The game's history: change records, the nodes of the move tree and its cursors.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <new>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 class Piece;
@@ -18,6 +25,149 @@ struct change_t {
   bool ep = false;         // re-applying makes `moded` the pawn that may be taken en passant
 };
 
+// A growable list of plain records held in one pointer and, for the first `InlineCount`
+// elements, in place: most nodes of the move tree hold one change record and no continuation,
+// so they need no block of their own. It offers the part of std::vector that the engine and its
+// tests use, converts to a std::vector and compares with one.
+template <class T, std::size_t InlineCount>
+class CompactList {
+  static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= 8);
+  // A block on the heap: this header, then the elements. The list points at a shared, never
+  // written header instead while its elements fit in place.
+  struct Header {
+    std::uint32_t size;
+    std::uint32_t capacity;
+  };
+  static constexpr std::array<Header, InlineCount + 1> inPlace = [] {
+    std::array<Header, InlineCount + 1> sizes{};
+    for (std::uint32_t i = 0; i <= InlineCount; ++i) sizes[i] = {i, InlineCount};
+    return sizes;
+  }();
+
+ public:
+  using value_type = T;
+  using size_type = std::size_t;
+  using difference_type = std::ptrdiff_t;
+  using reference = T&;
+  using const_reference = const T&;
+  using pointer = T*;
+  using const_pointer = const T*;
+  using iterator = T*;
+  using const_iterator = const T*;
+  using reverse_iterator = std::reverse_iterator<iterator>;
+  using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
+  CompactList() = default;
+  CompactList(const CompactList& other) { assign(other.begin(), other.end()); }
+  CompactList& operator=(const CompactList& other) {
+    if (this != &other) {
+      clear();
+      assign(other.begin(), other.end());
+    }
+    return *this;
+  }
+  ~CompactList() { release(); }
+
+  [[nodiscard]] size_type size() const { return header->size; }
+  [[nodiscard]] bool empty() const { return header->size == 0; }
+  [[nodiscard]] size_type capacity() const { return header->capacity; }
+  [[nodiscard]] T* data() { return onHeap() ? heapElements() : slots.items; }
+  [[nodiscard]] const T* data() const { return onHeap() ? heapElements() : slots.items; }
+  iterator begin() { return data(); }
+  iterator end() { return data() + size(); }
+  const_iterator begin() const { return data(); }
+  const_iterator end() const { return data() + size(); }
+  const_iterator cbegin() const { return begin(); }
+  const_iterator cend() const { return end(); }
+  reverse_iterator rbegin() { return reverse_iterator(end()); }
+  reverse_iterator rend() { return reverse_iterator(begin()); }
+  const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+  const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+  T& operator[](size_type i) { return data()[i]; }
+  const T& operator[](size_type i) const { return data()[i]; }
+  T& front() { return data()[0]; }
+  const T& front() const { return data()[0]; }
+  T& back() { return data()[size() - 1]; }
+  const T& back() const { return data()[size() - 1]; }
+
+  void push_back(const T& value) {
+    if (header->size == header->capacity)
+      grow(header->capacity == 0 ? 1 : 2 * static_cast<size_type>(header->capacity));
+    if (onHeap()) {
+      heapElements()[header->size++] = value;
+    } else {
+      slots.items[header->size] = value;
+      header = shared(header->size + 1);
+    }
+  }
+  template <class... Args>
+  T& emplace_back(Args&&... args) {
+    push_back(T{std::forward<Args>(args)...});
+    return back();
+  }
+  void pop_back() {
+    if (onHeap()) {
+      --header->size;
+    } else {
+      header = shared(header->size - 1);
+    }
+  }
+  // Keeps the block, as std::vector keeps its capacity.
+  void clear() {
+    if (onHeap()) {
+      header->size = 0;
+    } else {
+      header = shared(0);
+    }
+  }
+  void reserve(size_type wanted) {
+    if (wanted > header->capacity) grow(wanted);
+  }
+
+  operator std::vector<T>() const { return std::vector<T>(begin(), end()); }
+  friend bool operator==(const CompactList& a, const CompactList& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+  friend bool operator==(const CompactList& a, const std::vector<T>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+ private:
+  struct NoSlots {
+    static constexpr T* items = nullptr;
+  };
+  struct Slots {
+    T items[InlineCount];
+  };
+
+  [[nodiscard]] bool onHeap() const { return header->capacity > InlineCount; }
+  [[nodiscard]] T* heapElements() const { return reinterpret_cast<T*>(header + 1); }
+  static Header* shared(size_type size) { return const_cast<Header*>(&inPlace[size]); }
+
+  void grow(size_type wanted) {
+    if (wanted <= InlineCount) return;
+    void* block = ::operator new(sizeof(Header) + wanted * sizeof(T));
+    auto* grown = static_cast<Header*>(block);
+    grown->size = header->size;
+    grown->capacity = static_cast<std::uint32_t>(wanted);
+    if (header->size != 0) std::memcpy(static_cast<void*>(grown + 1), data(), header->size * sizeof(T));
+    release();
+    header = grown;
+  }
+  void release() {
+    if (onHeap()) ::operator delete(header);
+    header = shared(0);
+  }
+  template <class It>
+  void assign(It first, It last) {
+    reserve(static_cast<size_type>(std::distance(first, last)));
+    for (; first != last; ++first) push_back(*first);
+  }
+
+  Header* header = shared(0);
+  [[no_unique_address]] std::conditional_t<InlineCount == 0, NoSlots, Slots> slots;
+};
+
 // A move text kept inline: coordinate notation is at most five characters.
 class MoveText {
  public:
@@ -25,6 +175,10 @@ class MoveText {
   explicit MoveText(std::string_view text);
   [[nodiscard]] std::string_view view() const { return {chars, length}; }
   [[nodiscard]] bool operator==(std::string_view text) const { return view() == text; }
+  // Two texts built the same way hold the same bytes, so this compares six bytes, not strings.
+  [[nodiscard]] friend bool operator==(const MoveText& a, const MoveText& b) {
+    return std::memcmp(&a, &b, sizeof(MoveText)) == 0;
+  }
 
  private:
   static constexpr std::size_t capacity = 5;
@@ -56,8 +210,8 @@ class Move {
   std::uint32_t turn = 0;
   double score = 0.0;
   Move* parent = nullptr;
-  std::vector<change_t> changes;
-  std::vector<Move*> choices;      // owned
+  CompactList<change_t, 1> changes;
+  CompactList<Move*, 0> choices;   // owned
   KingRoles* kingRoles = nullptr;  // owned; only for nodes whose edits placed a king
 };
 

@@ -88,7 +88,7 @@ bool Piece::causesCheck(int x, int y) {
 
 // Pawn ---------------------------------------------------------------------------------------
 
-Pawn::Pawn(int col, Game* game) : Piece(col, game, 1) {}
+Pawn::Pawn(int col, Game* game) : Piece(col, game, 1) { nameLetter = col == 0 ? 'P' : 'p'; }
 std::string Pawn::toString() { return colourWord(color) + " Pawn"; }
 std::string Pawn::toShortString() { return shortName(color, 'P'); }
 
@@ -175,7 +175,7 @@ void Pawn::getMoves(MoveList& moves) {
 
 // Knight -------------------------------------------------------------------------------------
 
-Knight::Knight(int col, Game* game) : Piece(col, game, 3) {}
+Knight::Knight(int col, Game* game) : Piece(col, game, 3) { nameLetter = col == 0 ? 'N' : 'n'; }
 std::string Knight::toString() { return colourWord(color) + " Knight"; }
 std::string Knight::toShortString() { return shortName(color, 'N'); }
 
@@ -202,7 +202,7 @@ namespace {
 int step(int from, int to) { return to < from ? -1 : (to > from ? 1 : 0); }
 }  // namespace
 
-Bishop::Bishop(int col, Game* game) : Piece(col, game, 3) {}
+Bishop::Bishop(int col, Game* game) : Piece(col, game, 3) { nameLetter = col == 0 ? 'B' : 'b'; }
 std::string Bishop::toString() { return colourWord(color) + " Bishop"; }
 std::string Bishop::toShortString() { return shortName(color, 'B'); }
 
@@ -220,7 +220,7 @@ void Bishop::getMoves(MoveList& moves) {
   }
 }
 
-Rook::Rook(int col, Game* game) : Piece(col, game, 5) {}
+Rook::Rook(int col, Game* game) : Piece(col, game, 5) { nameLetter = col == 0 ? 'R' : 'r'; }
 std::string Rook::toString() { return colourWord(color) + " Rook"; }
 std::string Rook::toShortString() { return shortName(color, 'R'); }
 
@@ -247,7 +247,7 @@ void Rook::getMoves(MoveList& moves) {
   }
 }
 
-Queen::Queen(int col, Game* game) : Piece(col, game, 9) {}
+Queen::Queen(int col, Game* game) : Piece(col, game, 9) { nameLetter = col == 0 ? 'Q' : 'q'; }
 std::string Queen::toString() { return colourWord(color) + " Queen"; }
 std::string Queen::toShortString() { return shortName(color, 'Q'); }
 
@@ -272,7 +272,7 @@ void Queen::getMoves(MoveList& moves) {
 
 // King ---------------------------------------------------------------------------------------
 
-King::King(int col, Game* game) : Piece(col, game, 25) {}
+King::King(int col, Game* game) : Piece(col, game, 25) { nameLetter = col == 0 ? 'K' : 'k'; }
 std::string King::toString() { return colourWord(color) + " King"; }
 std::string King::toShortString() { return shortName(color, 'K'); }
 
@@ -289,8 +289,7 @@ bool King::castleLegal(int x, int y) {
   const int rx = X < x ? 7 : 0;
   Piece* rook = board->getPiece(rx, y);
   if (rook == nullptr || rook->hasMoved) return false;
-  const std::string rookName = rook->toShortString();
-  if (rookName != "R" && rookName != "r") return false;
+  if (rook->shortLetter() != 'R' && rook->shortLetter() != 'r') return false;
 
   // The king stands for a moment on the square it crosses, then on its target; its own start
   // square is empty meanwhile, so an attack along the rank through it counts.

@@ -40,6 +40,9 @@ class Piece {
     Y = y;
   }
   [[nodiscard]] static bool onBoard(int x, int y) { return x >= 0 && x <= 7 && y >= 0 && y <= 7; }
+  // The one letter of toShortString, kept by the kind so that the pawn and rook tests of the
+  // hot paths need not build the name.
+  [[nodiscard]] char shortLetter() const { return nameLetter; }
 
  protected:
   // The move after its checks have passed (steps 4 on of the generic move): opens the node,
@@ -59,6 +62,7 @@ class Piece {
   int X = 0;
   int Y = 0;
   Game* gm;
+  char nameLetter = '?';
 
  public:
   bool hasMoved = false;
