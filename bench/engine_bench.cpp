@@ -1,0 +1,116 @@
+// The engine's own work, timed: perft through its move operations, and its reply step.
+#include <benchmark/benchmark.h>
+
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "frontEnd.h"
+#include "game.h"
+#include "position.h"
+
+namespace {
+
+// Perft leaves through Game::move and moveBack. Each iteration builds its tree in a fresh game:
+// in a game that has already recorded the continuations, Game::move would only replay them.
+void perftBench(benchmark::State& state, const char* fen, int depth, long expected) {
+  long leaves = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto game = bench::freshGame(fen);
+    state.ResumeTiming();
+    leaves = bench::perft(*game, depth);
+    state.PauseTiming();
+    game.reset();
+    state.ResumeTiming();
+  }
+  if (leaves != expected) state.SkipWithError(("perft gave " + std::to_string(leaves)).c_str());
+  state.counters["nodes"] = static_cast<double>(leaves);
+  state.counters["nodes/s"] =
+      benchmark::Counter(static_cast<double>(leaves), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void perftStart(benchmark::State& state) { perftBench(state, bench::startPosition, 4, 197281); }
+void perftKiwipete(benchmark::State& state) { perftBench(state, bench::kiwipete, 3, 97862); }
+BENCHMARK(perftStart)->Name("perft/start/depth4")->Unit(benchmark::kMillisecond);
+BENCHMARK(perftKiwipete)->Name("perft/kiwipete/depth3")->Unit(benchmark::kMillisecond);
+
+// The engine's reply step as the front end runs it: chooseMove, playing the chosen text,
+// commitMove, endGame. The game is the global one, because endGame hands "force" to it.
+void replyBench(benchmark::State& state, const char* fen) {
+  Game* const global = currentGame;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto game = bench::freshGame(fen);
+    game->playAs = game->getTurn();
+    currentGame = game.get();
+    state.ResumeTiming();
+    const std::string reply = game->chooseMove();
+    if (!reply.starts_with(noMove)) {
+      game->goActualLayout();
+      game->move(reply);
+      game->commitMove();
+      game->endGame();
+    }
+    benchmark::DoNotOptimize(reply);
+    state.PauseTiming();
+    currentGame = global;
+    game.reset();
+    state.ResumeTiming();
+  }
+}
+
+struct ReplyPosition {
+  const char* name;
+  const char* fen;
+};
+constexpr ReplyPosition replyPositions[] = {
+    {"reply/opening/start", bench::startPosition},
+    {"reply/opening/italian", "r1bqk1nr/pppp1ppp/2n5/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq -"},
+    {"reply/middlegame/kiwipete", bench::kiwipete},
+    {"reply/middlegame/castled", "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - -"},
+    {"reply/endgame/rooks", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -"},
+    {"reply/endgame/pawn", "8/8/4k3/8/2P5/4K3/8/8 w - -"},
+};
+
+const bool registered = [] {
+  for (const ReplyPosition& position : replyPositions) {
+    benchmark::RegisterBenchmark(position.name, replyBench, position.fen)->Unit(benchmark::kMicrosecond);
+  }
+  return true;
+}();
+
+// A whole game of "go" commands through the command dispatcher, the engine playing both sides
+// from the starting position, 300 plies or until the game ends; the time is per ply. The moves
+// are picked by a clock that counts its calls, so that every run plays the same game, and the
+// "move" lines go to a string instead of standard output.
+void goGame(benchmark::State& state) {
+  Game* const global = currentGame;
+  std::ostringstream sink;
+  std::streambuf* const out = std::cout.rdbuf();
+  int plies = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto game = std::make_unique<Game>();
+    std::int64_t calls = 0;
+    game->clock = [&calls] { return calls++; };
+    currentGame = game.get();
+    std::cout.rdbuf(sink.rdbuf());
+    state.ResumeTiming();
+    for (plies = 0; plies < 300 && game->playAs != -1; ++plies) handleInput("go");
+    state.PauseTiming();
+    std::cout.rdbuf(out);
+    sink.str("");
+    currentGame = global;
+    game.reset();
+    state.ResumeTiming();
+  }
+  state.counters["plies"] = plies;
+  state.counters["plies/s"] = benchmark::Counter(plies, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(goGame)->Name("game/go-300")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
