@@ -3,14 +3,14 @@
 # Tarnwick (white) and fairymax (black). Tarnwick is built and installed into a scratch prefix
 # first, so the picture shows the engine and the logo as they are installed.
 # Usage: docs/screenshot.sh [OUTPUT.png]   (default docs/screenshot.png)
-# Installs what it needs (xboard, fairymax, xvfb, ImageMagick) through tools/install-deps.sh.
+# Installs what it needs (xboard, fairymax, xvfb, ImageMagick, xwininfo) through tools/install-deps.sh.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 output=$(realpath -m "${1:-$repo/docs/screenshot.png}")
 seconds=${SCREENSHOT_SECONDS:-25} # how far into the game the picture is taken
 
-"$repo/tools/install-deps.sh" imagemagick
+"$repo/tools/install-deps.sh" imagemagick x11-utils
 export PATH=$PATH:/usr/games
 
 scratch=$(mktemp -d)
