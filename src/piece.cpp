@@ -27,8 +27,35 @@ bool Piece::pathClear(int x, int y, int hortmod, int vertmod) const {
   return true;
 }
 
+namespace {
+// The text Board::toStr gives for the move code of two squares on the board.
+std::string moveText(int fromX, int fromY, int x, int y) {
+  return {static_cast<char>('a' + fromX), static_cast<char>('1' + fromY), static_cast<char>('a' + x),
+          static_cast<char>('1' + y)};
+}
+}  // namespace
+
 void Piece::addIfLegal(MoveList& moves, int x, int y) {
-  if (onBoard(x, y) && isLeagal(x, y)) moves.push_back(Board::toStr(X * 1000 + Y * 100 + x * 10 + y));
+  if (onBoard(x, y) && isLeagal(x, y)) moves.push_back(moveText(X, Y, x, y));
+}
+
+void Piece::addLines(MoveList& moves, const int (*lines)[2], int count) {
+  // How far along each line the slider's rule lets it go: over empty squares, and onto the
+  // first occupied one when it holds a piece of the other colour.
+  int reach[8] = {};
+  const Board* board = gm->getBoard();
+  for (int i = 0; i < count; ++i) {
+    for (int x = X + lines[i][0], y = Y + lines[i][1]; onBoard(x, y); x += lines[i][0], y += lines[i][1]) {
+      const Piece* occupant = board->getPiece(x, y);
+      if (occupant == nullptr || occupant->color != color) ++reach[i];
+      if (occupant != nullptr) break;
+    }
+  }
+  for (int d = 1; d <= 7; ++d) {
+    for (int i = 0; i < count; ++i) {
+      if (d <= reach[i]) moves.push_back(moveText(X, Y, X + d * lines[i][0], Y + d * lines[i][1]));
+    }
+  }
 }
 
 change_t* Piece::ownRecord() {
@@ -154,13 +181,12 @@ bool Pawn::move(int x, int y) {
 }
 
 void Pawn::getMoves(MoveList& moves) {
-  const int currentLoc = X * 1000 + Y * 100;
   for (int rowDisplace : {-1, 1}) {
     for (int j : {-1, 0, 1}) {
       const int x = X + j;
       const int y = Y + rowDisplace;
       if (!onBoard(x, y) || !isLeagal(x, y)) continue;
-      const std::string text = Board::toStr(currentLoc + x * 10 + y);
+      const std::string text = moveText(X, Y, x, y);
       if (y != 0 && y != 7) {
         moves.push_back(text);
       } else {
@@ -169,7 +195,7 @@ void Pawn::getMoves(MoveList& moves) {
     }
   }
   for (int y : {Y + 2, Y - 2}) {
-    if (onBoard(X, y) && isLeagal(X, y)) moves.push_back(Board::toStr(currentLoc + X * 10 + y));
+    if (onBoard(X, y) && isLeagal(X, y)) moves.push_back(moveText(X, Y, X, y));
   }
 }
 
@@ -212,12 +238,9 @@ bool Bishop::isLeagal(int x, int y) {
 }
 
 void Bishop::getMoves(MoveList& moves) {
-  for (int d = 1; d <= 7; ++d) {
-    addIfLegal(moves, X + d, Y + d);
-    addIfLegal(moves, X - d, Y + d);
-    addIfLegal(moves, X + d, Y - d);
-    addIfLegal(moves, X - d, Y - d);
-  }
+  // Ring by ring, as isLeagal would take them square by square.
+  static constexpr int lines[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+  addLines(moves, lines, 4);
 }
 
 Rook::Rook(int col, Game* game) : Piece(col, game, 5) { nameLetter = col == 0 ? 'R' : 'r'; }
@@ -239,12 +262,9 @@ bool Rook::move(int x, int y) {
 }
 
 void Rook::getMoves(MoveList& moves) {
-  for (int d = 1; d <= 7; ++d) {
-    addIfLegal(moves, X + d, Y);
-    addIfLegal(moves, X - d, Y);
-    addIfLegal(moves, X, Y + d);
-    addIfLegal(moves, X, Y - d);
-  }
+  // Ring by ring, as isLeagal would take them square by square.
+  static constexpr int lines[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  addLines(moves, lines, 4);
 }
 
 Queen::Queen(int col, Game* game) : Piece(col, game, 9) { nameLetter = col == 0 ? 'Q' : 'q'; }
@@ -258,16 +278,9 @@ bool Queen::isLeagal(int x, int y) {
 }
 
 void Queen::getMoves(MoveList& moves) {
-  for (int d = 1; d <= 7; ++d) {
-    addIfLegal(moves, X + d, Y);
-    addIfLegal(moves, X - d, Y);
-    addIfLegal(moves, X, Y + d);
-    addIfLegal(moves, X, Y - d);
-    addIfLegal(moves, X + d, Y + d);
-    addIfLegal(moves, X - d, Y + d);
-    addIfLegal(moves, X + d, Y - d);
-    addIfLegal(moves, X - d, Y - d);
-  }
+  // Ring by ring, as isLeagal would take them square by square.
+  static constexpr int lines[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+  addLines(moves, lines, 8);
 }
 
 // King ---------------------------------------------------------------------------------------
@@ -337,8 +350,7 @@ void King::getMoves(MoveList& moves) {
       if (i != 0 || j != 0) addIfLegal(moves, X + i, Y + j);
     }
   }
-  const int currentLoc = X * 1000 + Y * 100;
   const int homeRank = color == 0 ? 0 : 7;
-  if (castleLegal(6, homeRank)) moves.push_back(Board::toStr(currentLoc + 60 + homeRank));
-  if (castleLegal(2, homeRank)) moves.push_back(Board::toStr(currentLoc + 20 + homeRank));
+  if (castleLegal(6, homeRank)) moves.push_back(moveText(X, Y, 6, homeRank));
+  if (castleLegal(2, homeRank)) moves.push_back(moveText(X, Y, 2, homeRank));
 }
