@@ -2,12 +2,11 @@
 // sanitizer build: each must end cleanly, in time, with nothing on standard error.
 //
 // A fault found and not yet fixed is kept in fuzz/regressions under a name that begins with
-// "open-"; those are replayed by the disabled suite until the engine is fixed and the file
+// "open-"; those are replayed by the disabled test until the engine is fixed and the file
 // is renamed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -35,32 +34,31 @@ std::vector<fs::path> corpus(const char* directory, bool open = false) {
   return files;
 }
 
-std::string testName(const testing::TestParamInfo<fs::path>& param) {
-  std::string name = param.param.filename().string();
-  for (char& c : name) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+// Replays every file of `files`; the name of each failing one is in the failure message.
+void replayAll(const std::vector<fs::path>& files) {
+  for (const fs::path& path : files) {
+    SCOPED_TRACE(path.filename().string());
+    std::ifstream file(path, std::ios::binary);
+    ASSERT_TRUE(file) << path;
+    const std::string input{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const auto result = runEngine(input, std::chrono::seconds(60));
+    EXPECT_FALSE(result.timedOut) << "no end within a minute";
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "") << "on standard error";
+    EXPECT_TRUE(result.out.starts_with("feature myname=")) << result.out.substr(0, 200);
   }
-  return name;
 }
-
-class FuzzReplay : public testing::TestWithParam<fs::path> {};
-
-TEST_P(FuzzReplay, EndsCleanlyUnderTheSanitizers) {
-  std::ifstream file(GetParam(), std::ios::binary);
-  ASSERT_TRUE(file) << GetParam();
-  const std::string input{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  const auto result = runEngine(input, std::chrono::seconds(60));
-  EXPECT_FALSE(result.timedOut) << "no end within a minute";
-  EXPECT_EQ(result.signal, 0);
-  EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(result.err, "") << "on standard error";
-  EXPECT_TRUE(result.out.starts_with("feature myname=")) << result.out.substr(0, 200);
-}
-
-TEST(FuzzCorpus, HasTheSeedSessions) { EXPECT_GE(corpus("seeds").size(), 10U) << fuzzDir; }
-
-INSTANTIATE_TEST_SUITE_P(Seeds, FuzzReplay, testing::ValuesIn(corpus("seeds")), testName);
-INSTANTIATE_TEST_SUITE_P(Regressions, FuzzReplay, testing::ValuesIn(corpus("regressions")), testName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_Open, FuzzReplay, testing::ValuesIn(corpus("regressions", true)), testName);
-
 }  // namespace
+
+// The files are listed when the test runs, so a regression input added later is replayed
+// without anything else to change.
+TEST(FuzzReplay, SeedSessionsEndCleanlyUnderTheSanitizers) {
+  const auto files = corpus("seeds");
+  EXPECT_GE(files.size(), 10U) << fuzzDir;
+  replayAll(files);
+}
+
+TEST(FuzzReplay, RegressionInputsEndCleanlyUnderTheSanitizers) { replayAll(corpus("regressions")); }
+
+TEST(FuzzReplay, DISABLED_OpenRegressionInputsEndCleanlyUnderTheSanitizers) { replayAll(corpus("regressions", true)); }
