@@ -336,6 +336,25 @@ bool Game::inCheck(Piece* checkie) {
   return false;
 }
 
+bool Game::inCheckThrough(Piece* king, int x, int y) {
+  const int kx = king->getX();
+  const int ky = king->getY();
+  const int dx = x - kx;
+  const int dy = y - ky;
+  if (!Piece::onBoard(kx, ky) || (dx == 0 && dy == 0)) return inCheck(king);
+  // Off every line through the king, the square shields nothing.
+  if (dx != 0 && dy != 0 && dx != dy && dx != -dy) return false;
+  const int stepX = dx > 0 ? 1 : (dx < 0 ? -1 : 0);
+  const int stepY = dy > 0 ? 1 : (dy < 0 ? -1 : 0);
+  const int other = king->getColor() == 0 ? 1 : 0;
+  for (int tx = kx + stepX, ty = ky + stepY; Piece::onBoard(tx, ty); tx += stepX, ty += stepY) {
+    if (Piece* first = board->pieces[tx][ty]; first != nullptr) {
+      return first->getColor() == other && mayReach(first, kx, ky) && first->isLeagal(kx, ky);
+    }
+  }
+  return false;
+}
+
 // ---- History ------------------------------------------------------------------------------
 
 void Game::addTurn() {
@@ -484,6 +503,8 @@ std::string Game::chooseMove() {
   if (recorded == 0) node->choices.reserve(candidates.size());
   std::vector<std::uint32_t> legal;
   legal.reserve(candidates.size());
+  Piece* const king = getKing(playAs);
+  unattackedKing = inCheck(king) ? nullptr : king;
   for (std::uint32_t i = 0; i < candidates.size(); ++i) {
     const std::string& candidate = candidates[i];
     Move* replay = nullptr;
@@ -498,6 +519,7 @@ std::string Game::chooseMove() {
       moveBack();
     }
   }
+  unattackedKing = nullptr;
   if (legal.empty()) return noMove;
   const auto seconds = static_cast<std::uint32_t>(clock());
   return candidates[legal[seconds % legal.size()]];

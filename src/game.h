@@ -53,6 +53,13 @@ class Game {
 
   // Is `checkie` attacked by any piece of the other colour, on the square its own fields name?
   [[nodiscard]] bool inCheck(Piece* checkie);
+  // inCheck for a king that was not attacked before one other piece of its colour left (x, y)
+  // and nothing else changed but that piece's target square: only a line through (x, y) can
+  // have opened, so only the first piece beyond it along that line is asked.
+  [[nodiscard]] bool inCheckThrough(Piece* king, int x, int y);
+  // While chooseMove tries its candidates: the engine's king when it is not attacked in the
+  // position they start from, so that each trial needs only inCheckThrough; otherwise null.
+  Piece* unattackedKing = nullptr;
 
   // History.
   void addTurn();

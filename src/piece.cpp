@@ -75,25 +75,28 @@ bool Piece::move(int x, int y) {
 bool Piece::makeMove(int x, int y) {
   Board* board = gm->getBoard();
   Piece* const formerEnPassant = gm->enpasantable;
-  gm->addTurn();
-  const int oldLoc = X * 10 + Y;
-  gm->addChange({this, oldLoc, x * 10 + y, false, false, false});
+  const int oldX = X;
+  const int oldY = Y;
   Piece* const oldPiece = board->pieces[x][y];
   board->pieces[x][y] = this;
-  board->pieces[oldLoc / 10][oldLoc % 10] = nullptr;
+  board->pieces[oldX][oldY] = nullptr;
   setLocation(x, y);
-
-  if (gm->inCheck(gm->getKing(color))) {
-    board->pieces[oldLoc / 10][oldLoc % 10] = this;
-    setLocation(oldLoc / 10, oldLoc % 10);
+  // The check test sees the board as it is after the move and no en-passant pawn, as it would
+  // once the new node is open; nothing it asks depends on the tree, so a move that leaves the
+  // own king attacked is taken back before any node is opened for it.
+  gm->enpasantable = nullptr;
+  Piece* const king = gm->getKing(color);
+  const bool attacked =
+      king == gm->unattackedKing && king != this ? gm->inCheckThrough(king, oldX, oldY) : gm->inCheck(king);
+  if (attacked) {
+    board->pieces[oldX][oldY] = this;
+    setLocation(oldX, oldY);
     board->pieces[x][y] = oldPiece;
-    Move* refused = gm->moveTree->current;
-    gm->moveTree->current = refused->parent;
-    gm->moveTree->current->choices.pop_back();
-    delete refused;
     gm->enpasantable = formerEnPassant;
     return false;
   }
+  gm->addTurn();
+  gm->addChange({this, oldX * 10 + oldY, x * 10 + y, false, false, false});
   if (oldPiece != nullptr) gm->addChange({oldPiece, x * 10 + y, x * 10 + y, true, false, false});
   return true;
 }
@@ -160,8 +163,15 @@ bool Pawn::move(int x, int y) {
   // Decided before the capture square is emptied, which the legality test must still see.
   Piece* const epv = enPassantVictim(x, y);
   Board* board = gm->getBoard();
-  if (epv != nullptr) board->clearSpace(epv->getX(), epv->getY());
-  if (!makeMove(x, y)) {
+  // Taking en passant empties a second square, so the full check test is needed.
+  Piece* const unattacked = gm->unattackedKing;
+  if (epv != nullptr) {
+    board->clearSpace(epv->getX(), epv->getY());
+    gm->unattackedKing = nullptr;
+  }
+  const bool made = makeMove(x, y);
+  gm->unattackedKing = unattacked;
+  if (!made) {
     if (epv != nullptr) board->pieces[epv->getX()][epv->getY()] = epv;
     return false;
   }
