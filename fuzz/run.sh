@@ -5,7 +5,8 @@
 #
 # Builds three instrumented copies of the engine under build/fuzz (plain, CmpLog and one with
 # AddressSanitizer), then runs FUZZ_JOBS instances of afl-fuzz in parallel (default 4) for
-# SECONDS each, seeded with fuzz/seeds and the dictionary fuzz/tarnwick.dict. Findings go to
+# SECONDS each, seeded with fuzz/seeds and the dictionary fuzz/tarnwick.dict (about an hour of
+# CPU time: FUZZ_JOBS=6 fuzz/run.sh 600). Findings go to
 # build/fuzz/findings; every crash and hang found is minimised into build/fuzz/minimised.
 # A crash or hang worth keeping belongs in fuzz/regressions, which the test suite replays.
 #
@@ -49,26 +50,45 @@ export AFL_NO_UI=1 AFL_SKIP_CPUFREQ=1 AFL_TRY_AFFINITY=1 AFL_I_DONT_CARE_ABOUT_M
 # Sessions longer than this are slow to run and add nothing that a shorter one cannot reach.
 common=(-i "$fuzzDir/seeds" -o "$findings" -x "$fuzzDir/tarnwick.dict" -t "$timeout" -V "$seconds" -G 16384)
 
-# The main instance uses CmpLog to get past the command-word comparisons; with three or more
-# instances the last one runs the AddressSanitizer build, which sees faults that do not crash.
+# The engine picks its move by the calendar clock, which makes a run hard to repeat. Most
+# instances therefore run it with the clock held still (fuzz/fixedClock.c, preloaded), each at
+# a second of its own so that they see different choices; every second instance from the
+# second on keeps the real clock. The main instance uses CmpLog to get past the command-word
+# comparisons; with three or more instances the last one runs the AddressSanitizer build, which
+# sees faults that do not crash.
+clockShim=$buildDir/fixedClock.so
+"${CC:-cc}" -shared -fPIC -O2 -o "$clockShim" "$fuzzDir/fixedClock.c"
+names=()
+clocks=()  # the fixed second of each instance, or "real"
 pids=()
 for ((i = 0; i < jobs; i++)); do
   if [ "$i" -eq 0 ]; then
+    name=main
     args=(-M main -c "$buildDir/cmplog/tarnwick" -- "$buildDir/plain/tarnwick")
   elif [ "$i" -eq $((jobs - 1)) ] && [ "$jobs" -ge 3 ]; then
+    name=asan
     args=(-S asan -m none -- "$buildDir/asan/tarnwick")
   else
+    name=s$i
     args=(-S "s$i" -- "$buildDir/plain/tarnwick")
   fi
-  afl-fuzz "${common[@]}" "${args[@]}" >"$findings/instance$i.log" 2>&1 &
+  clock=$((1800000000 + 7919 * i))
+  if [ "$name" != asan ] && [ $((i % 2)) -eq 1 ]; then clock=real; fi
+  names+=("$name")
+  clocks+=("$clock")
+  if [ "$clock" = real ]; then
+    afl-fuzz "${common[@]}" "${args[@]}" >"$findings/$name.log" 2>&1 &
+  else
+    AFL_PRELOAD=$clockShim FUZZ_CLOCK_SECONDS=$clock afl-fuzz "${common[@]}" "${args[@]}" >"$findings/$name.log" 2>&1 &
+  fi
   pids+=($!)
 done
-echo "fuzz: ${#pids[@]} instances for ${seconds}s each; logs in $findings/instance*.log"
+echo "fuzz: ${#pids[@]} instances (${names[*]}, clocks ${clocks[*]}) for ${seconds}s each; logs in $findings/*.log"
 status=0
 for pid in "${pids[@]}"; do wait "$pid" || status=$?; done
 if [ "$status" -ne 0 ]; then
   echo "fuzz: an afl-fuzz instance failed (status $status); see its log:" >&2
-  tail -n 20 "$findings"/instance*.log >&2
+  tail -n 20 "$findings"/*.log >&2
   exit "$status"
 fi
 
@@ -83,20 +103,25 @@ awk -F' *: *' '
                execs, cpu / 60, crashes, hangs, corpus }' "$findings"/*/fuzzer_stats
 
 # Minimise every crash against the sanitizer build (which sees the most) and every hang
-# against the plain one.
+# against the plain one, with the clock of the instance that found it.
 found=0
-for kind in crashes hangs; do
-  for input in "$findings"/*/"$kind"/id:*; do
-    [ -e "$input" ] || continue
-    found=$((found + 1))
-    instance=$(basename "$(dirname "$(dirname "$input")")")
-    out="$minimised/$kind-$instance-$(basename "$input" | cut -d, -f1 | tr ':' '-')"
-    if [ "$kind" = crashes ]; then
-      AFL_USE_ASAN=1 afl-tmin -m none -t "$timeout" -i "$input" -o "$out" -- "$buildDir/asan/tarnwick" >/dev/null 2>&1 ||
-        cp "$input" "$out"
-    else
-      afl-tmin -H -t "$timeout" -i "$input" -o "$out" -- "$buildDir/plain/tarnwick" >/dev/null 2>&1 || cp "$input" "$out"
-    fi
+for ((i = 0; i < ${#names[@]}; i++)); do
+  name=${names[$i]}
+  clockEnv=()
+  if [ "${clocks[$i]}" != real ]; then clockEnv=(LD_PRELOAD="$clockShim" FUZZ_CLOCK_SECONDS="${clocks[$i]}"); fi
+  for kind in crashes hangs; do
+    for input in "$findings/$name/$kind"/id:*; do
+      [ -e "$input" ] || continue
+      found=$((found + 1))
+      out="$minimised/$kind-$name-$(basename "$input" | cut -d, -f1 | tr ':' '-')"
+      if [ "$kind" = crashes ]; then
+        env "${clockEnv[@]}" afl-tmin -m none -t "$timeout" -i "$input" -o "$out" -- "$buildDir/asan/tarnwick" \
+          >/dev/null 2>&1 || cp "$input" "$out"
+      else
+        env "${clockEnv[@]}" afl-tmin -H -t "$timeout" -i "$input" -o "$out" -- "$buildDir/plain/tarnwick" \
+          >/dev/null 2>&1 || cp "$input" "$out"
+      fi
+    done
   done
 done
 if [ "$found" -eq 0 ]; then
