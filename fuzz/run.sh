@@ -108,7 +108,7 @@ found=0
 for ((i = 0; i < ${#names[@]}; i++)); do
   name=${names[$i]}
   clockEnv=()
-  if [ "${clocks[$i]}" != real ]; then clockEnv=(LD_PRELOAD="$clockShim" FUZZ_CLOCK_SECONDS="${clocks[$i]}"); fi
+  if [ "${clocks[$i]}" != real ]; then clockEnv=(AFL_PRELOAD="$clockShim" FUZZ_CLOCK_SECONDS="${clocks[$i]}"); fi
   for kind in crashes hangs; do
     for input in "$findings/$name/$kind"/id:*; do
       [ -e "$input" ] || continue
