@@ -371,6 +371,20 @@ INSTANTIATE_TEST_SUITE_P(
             "WhiteKingWithBothCastlings", castlingFen, "e1", {"e1d1", "e1d2", "e1e2", "e1f1", "e1f2", "e1g1", "e1c1"}},
         CandidateCase{
             "BlackKingWithBothCastlings", castlingFen, "e8", {"e8d7", "e8d8", "e8e7", "e8f7", "e8f8", "e8g8", "e8c8"}},
+        // A piece between king and rook would also stop the rook's own move; the list shows
+        // that the castling test itself refuses.
+        CandidateCase{"KingWithPiecesOnTheBAndFFiles",
+                      "r3k2r/8/8/8/8/8/8/RN2KB1R w KQkq -",
+                      "e1",
+                      {"e1d1", "e1d2", "e1e2", "e1f2"}},
+        CandidateCase{"KingWithPiecesOnTheCAndGFiles",
+                      "r3k2r/8/8/8/8/8/8/R1B1K1NR w KQkq -",
+                      "e1",
+                      {"e1d1", "e1d2", "e1e2", "e1f1", "e1f2"}},
+        CandidateCase{"KingWithAPieceOnTheDFile",
+                      "r3k2r/8/8/8/8/8/8/R2QK2R w KQkq -",
+                      "e1",
+                      {"e1d2", "e1e2", "e1f1", "e1f2", "e1g1"}},
         CandidateCase{"KingWithACastlingRefused",
                       "4k3/5r2/8/8/8/8/8/R3K2R w KQ -",
                       "e1",
