@@ -164,8 +164,10 @@ bool Game::move(int from, int to) {
 
 bool Game::inMate(Piece* matey) {
   PieceList pieces;
+  pieces.reserve(16);
   board->getPieces(matey->getColor(), pieces);
   MoveList moves;
+  moves.reserve(32);
   for (Piece* piece : pieces) {
     moves.clear();
     piece->getMoves(moves);

@@ -2,6 +2,68 @@
 
 #include <algorithm>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TARNWICK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARNWICK_ASAN 1
+#endif
+#endif
+#ifdef TARNWICK_ASAN
+#include <sanitizer/asan_interface.h>
+#define TARNWICK_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
+#define TARNWICK_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
+#else
+#define TARNWICK_POISON(address, size) static_cast<void>(0)
+#define TARNWICK_UNPOISON(address, size) static_cast<void>(0)
+#endif
+
+namespace {
+// The pool of nodes. Its blocks are never handed back: a released tree's nodes serve the next
+// game. Under AddressSanitizer a free node stays poisoned, so a use after release is reported.
+struct FreeNode {
+  FreeNode* next;
+};
+FreeNode* freeNodes = nullptr;
+char* blockCursor = nullptr;
+char* blockEnd = nullptr;
+constexpr std::size_t nodesPerBlock = 64;
+// Every block, so that leak checkers find them from here and not only through free nodes.
+std::vector<void*>& nodeBlocks() {
+  static auto* blocks = new std::vector<void*>();
+  return *blocks;
+}
+}  // namespace
+
+void* Move::operator new(std::size_t size) {
+  if (size != sizeof(Move)) return ::operator new(size);
+  if (FreeNode* node = freeNodes; node != nullptr) {
+    TARNWICK_UNPOISON(node, sizeof(Move));
+    freeNodes = node->next;
+    return node;
+  }
+  if (blockCursor == blockEnd) {
+    blockCursor = static_cast<char*>(::operator new(nodesPerBlock * sizeof(Move)));
+    nodeBlocks().push_back(blockCursor);
+    blockEnd = blockCursor + nodesPerBlock * sizeof(Move);
+  }
+  void* node = blockCursor;
+  blockCursor += sizeof(Move);
+  return node;
+}
+
+void Move::operator delete(void* node, std::size_t size) noexcept {
+  if (node == nullptr) return;
+  if (size != sizeof(Move)) {
+    ::operator delete(node);
+    return;
+  }
+  auto* freed = static_cast<FreeNode*>(node);
+  freed->next = freeNodes;
+  freeNodes = freed;
+  TARNWICK_POISON(node, sizeof(Move));
+}
+
 MoveText::MoveText(std::string_view text) : length(static_cast<std::uint8_t>(std::min(text.size(), capacity))) {
   std::copy_n(text.data(), length, chars);
 }

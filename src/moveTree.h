@@ -205,6 +205,11 @@ class Move {
   // Releases every continuation of this node, and their subtrees.
   void releaseChoices();
 
+  // Nodes come from blocks of many nodes and go back to a list of free ones: a reply records
+  // dozens of them at once, and they all have one size.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* node, std::size_t size) noexcept;
+
   bool foundChoices = false;
   MoveText id;  // the move text that led here, "NULL" until set
   std::uint32_t turn = 0;
