@@ -68,17 +68,18 @@ std::size_t treeNodes(const Move* root) {
 
 // A game of "go" commands from the starting position, as a GUI would send them: the engine
 // plays both sides until the game ends or `plies` moves are made. The moves are chosen by a
-// clock that counts its calls, so every run plays the same game. Reports the bytes the game
-// still holds per node of its move tree (its records and its share of its parent's list of
-// continuations included), and every byte requested meanwhile per node.
+// clock that counts its calls, so every run plays the same game. Reports, for the first game
+// of the process, the bytes the game still holds per node of its move tree (the node, its
+// records and its share of its parent's list of continuations), and every byte requested
+// meanwhile per node.
 void goGame(benchmark::State& state) {
   const int plies = static_cast<int>(state.range(0));
   Game* const global = currentGame;
   std::ostringstream sink;
   std::streambuf* const out = std::cout.rdbuf();
-  double heldPerNode = 0;
-  double requestedPerNode = 0;
-  double nodes = 0;
+  static double heldPerNode = 0;
+  static double requestedPerNode = 0;
+  static double nodes = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto game = std::make_unique<Game>();
@@ -93,10 +94,14 @@ void goGame(benchmark::State& state) {
     state.PauseTiming();
     std::cout.rdbuf(out);
     sink.str("");
-    const auto count = static_cast<double>(treeNodes(game->moveTree->root));
-    nodes = count;
-    heldPerNode = static_cast<double>(requestedBytes - releasedBytes - heldBefore) / count;
-    requestedPerNode = static_cast<double>(requestedBytes - requestedBefore) / count;
+    // Only the first game of the process counts: later ones take their nodes from the ones the
+    // earlier games gave back to the node pool, which operator new does not see again.
+    if (nodes == 0) {
+      const auto count = static_cast<double>(treeNodes(game->moveTree->root));
+      nodes = count;
+      heldPerNode = static_cast<double>(requestedBytes - releasedBytes - heldBefore) / count;
+      requestedPerNode = static_cast<double>(requestedBytes - requestedBefore) / count;
+    }
     currentGame = global;
     game.reset();
     state.ResumeTiming();

@@ -19,18 +19,18 @@ done
 # The JSON output has one field per line; keep the median run of each benchmark.
 awk '
   /"name":/ { name = $2; gsub(/[",]/, "", name); median = name ~ /_median$/; sub(/_median$/, "", name) }
-  median && /"(real_time|time_unit|nodes\/s|plies\/s|plies|bytes\/node|requested\/node|nodes)":/ {
+  median && /"(cpu_time|time_unit|nodes\/s|plies\/s|plies|bytes\/node|requested\/node|nodes)":/ {
     key = $1; gsub(/[":]/, "", key); value = $2; gsub(/[",]/, "", value); field[name, key] = value
     if (!(name in seen)) { seen[name] = 1; order[++n] = name }
   }
   END {
-    printf "\n%-34s %16s  %s\n", "benchmark (median of runs)", "figure", "unit"
+    printf "\n%-34s %16s  %s\n", "benchmark (median of runs, CPU time)", "figure", "unit"
     for (i = 1; i <= n; ++i) {
       b = order[i]
       if (b ~ /^perft\//) {
-        printf "%-34s %16.0f  nodes/s (%d nodes, %.1f %s)\n", b, field[b, "nodes/s"], field[b, "nodes"], field[b, "real_time"], field[b, "time_unit"]
+        printf "%-34s %16.0f  nodes/s (%d nodes, %.1f %s)\n", b, field[b, "nodes/s"], field[b, "nodes"], field[b, "cpu_time"], field[b, "time_unit"]
       } else if (b ~ /^reply\//) {
-        printf "%-34s %16.2f  %s per reply step\n", b, field[b, "real_time"], field[b, "time_unit"]
+        printf "%-34s %16.2f  %s per reply step\n", b, field[b, "cpu_time"], field[b, "time_unit"]
       } else if (b ~ /^game\//) {
         printf "%-34s %16.2f  us per ply (%d plies through handleInput)\n", b, 1e6 / field[b, "plies/s"], field[b, "plies"]
       } else if (b ~ /^memory\//) {
