@@ -118,8 +118,6 @@ void Game::clear() {
   if (changed) forgetContinuations();
 }
 
-int Game::getTurn() const { return static_cast<int>(moveTree->current->turn % 2); }
-
 void Game::setKing(int color, Piece* k) {
   if (color == 0) {
     whiteKing = k;
@@ -182,7 +180,15 @@ bool Game::inMate(Piece* matey) {
 
 bool Game::inCheckmate(Piece* matey) { return inCheck(matey) && inMate(matey); }
 
-bool Game::inStalemate(Piece* matey) { return !inCheck(matey) && inMate(matey); }
+bool Game::inStalemate(Piece* matey) {
+  if (inCheck(matey)) return false;
+  // The king is not attacked, so each trial of the search needs only inCheckThrough.
+  Piece* const before = unattackedKing;
+  if (getKing(matey->getColor()) == matey) unattackedKing = matey;
+  const bool mate = inMate(matey);
+  unattackedKing = before;
+  return mate;
+}
 
 bool Game::causesCheck(Piece* piece, int mov) {
   const int from = mov / 100;
@@ -364,8 +370,6 @@ void Game::addTurn() {
   moveTree->current->choices.push_back(node);
   move(node);
 }
-
-void Game::addChange(change_t change) { moveTree->current->changes.push_back(change); }
 
 void Game::revert(const change_t& change) {
   Piece* const piece = change.moded;

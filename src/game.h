@@ -32,7 +32,7 @@ class Game {
   void clear();
   void resetGame();
   void setupBoard();
-  [[nodiscard]] int getTurn() const;
+  [[nodiscard]] int getTurn() const { return static_cast<int>(moveTree->current->turn % 2); }
   [[nodiscard]] Board* getBoard() const { return board; }
   [[nodiscard]] Piece* getKing(int color) const { return color == 0 ? whiteKing : blackKing; }
   void setKing(int color, Piece* k);
@@ -57,13 +57,16 @@ class Game {
   // and nothing else changed but that piece's target square: only a line through (x, y) can
   // have opened, so only the first piece beyond it along that line is asked.
   [[nodiscard]] bool inCheckThrough(Piece* king, int x, int y);
-  // While chooseMove tries its candidates: the engine's king when it is not attacked in the
-  // position they start from, so that each trial needs only inCheckThrough; otherwise null.
+  // While chooseMove tries its candidates, or the stalemate search its moves: the king of the
+  // side that moves when it is not attacked in the position they start from, so that each
+  // trial needs only inCheckThrough; otherwise null.
   Piece* unattackedKing = nullptr;
 
   // History.
   void addTurn();
-  void addChange(change_t change);
+  // Appends a copy of `change` to the current node's records; the caller has made the change.
+  // Defined here so that the record is built in its place at every call.
+  void addChange(change_t change) { moveTree->current->changes.push_back(change); }
   void moveRoot();
   bool moveBack();
   bool moveBack(int steps);

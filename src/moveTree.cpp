@@ -40,6 +40,10 @@ void* Move::operator new(std::size_t size) {
   if (FreeNode* node = freeNodes; node != nullptr) {
     TARNWICK_UNPOISON(node, sizeof(Move));
     freeNodes = node->next;
+    // Released nodes lie scattered; the next one is fetched while this one is being filled.
+#ifndef TARNWICK_ASAN
+    if (freeNodes != nullptr) __builtin_prefetch(freeNodes, 1);
+#endif
     return node;
   }
   if (blockCursor == blockEnd) {
@@ -62,10 +66,6 @@ void Move::operator delete(void* node, std::size_t size) noexcept {
   freed->next = freeNodes;
   freeNodes = freed;
   TARNWICK_POISON(node, sizeof(Move));
-}
-
-MoveText::MoveText(std::string_view text) : length(static_cast<std::uint8_t>(std::min(text.size(), capacity))) {
-  std::copy_n(text.data(), length, chars);
 }
 
 Move::Move() = default;

@@ -172,7 +172,9 @@ class CompactList {
 class MoveText {
  public:
   MoveText() = default;
-  explicit MoveText(std::string_view text);
+  explicit MoveText(std::string_view text) : length(static_cast<std::uint8_t>(std::min(text.size(), capacity))) {
+    std::copy_n(text.data(), length, chars);
+  }
   [[nodiscard]] std::string_view view() const { return {chars, length}; }
   [[nodiscard]] bool operator==(std::string_view text) const { return view() == text; }
   // Two texts built the same way hold the same bytes, so this compares six bytes, not strings.

@@ -109,7 +109,9 @@ bool Piece::causesCheck(int x, int y) {
   setLocation(x, y);
   board->pieces[x][y] = this;
   board->pieces[oldX][oldY] = nullptr;
-  const bool check = gm->inCheck(gm->getKing(color));
+  Piece* const king = gm->getKing(color);
+  const bool check =
+      king == gm->unattackedKing && king != this ? gm->inCheckThrough(king, oldX, oldY) : gm->inCheck(king);
   setLocation(oldX, oldY);
   board->pieces[oldX][oldY] = this;
   board->pieces[x][y] = oldPiece;
@@ -151,8 +153,13 @@ bool Pawn::isLeagal(int x, int y) {
 bool Pawn::causesCheck(int x, int y) {
   Piece* const epv = enPassantVictim(x, y);
   Board* board = gm->getBoard();
-  if (epv != nullptr) board->clearSpace(epv->getX(), epv->getY());
+  Piece* const unattacked = gm->unattackedKing;
+  if (epv != nullptr) {
+    board->clearSpace(epv->getX(), epv->getY());
+    gm->unattackedKing = nullptr;  // a second square is emptied
+  }
   const bool check = Piece::causesCheck(x, y);
+  gm->unattackedKing = unattacked;
   if (epv != nullptr) board->pieces[epv->getX()][epv->getY()] = epv;
   return check;
 }
