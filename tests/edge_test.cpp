@@ -2,6 +2,7 @@
 // carriage returns, blanks, bytes above 127, end of input in edit mode.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct EdgeCase {
   std::string input;
   std::vector<std::string> replies;  // every line after the feature line
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const EdgeCase& edge, std::ostream* out) { *out << edge.name; }
 
 bool isEngineMove(const std::string& line) {
   return line.starts_with("move ") && (line.size() == 9 || line.size() == 10);
