@@ -368,7 +368,8 @@ bool Game::inCheckThrough(Piece* king, int x, int y) {
 void Game::addTurn() {
   Move* node = new Move(moveTree->current);
   moveTree->current->choices.push_back(node);
-  move(node);
+  // move(Move*) on a child of the current node is moveForward.
+  moveForward(node);
 }
 
 void Game::revert(const change_t& change) {

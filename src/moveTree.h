@@ -173,7 +173,13 @@ class MoveText {
  public:
   MoveText() = default;
   explicit MoveText(std::string_view text) : length(static_cast<std::uint8_t>(std::min(text.size(), capacity))) {
-    std::copy_n(text.data(), length, chars);
+    if (length >= 4) {
+      // The usual case, four characters and perhaps a promotion letter, without a loop.
+      std::memcpy(chars, text.data(), 4);
+      if (length == 5) chars[4] = text[4];
+    } else {
+      std::copy_n(text.data(), length, chars);
+    }
   }
   [[nodiscard]] std::string_view view() const { return {chars, length}; }
   [[nodiscard]] bool operator==(std::string_view text) const { return view() == text; }
