@@ -3,6 +3,8 @@
 # in Release) and prints their medians as one table.
 # BENCH_REPETITIONS (default 5) sets the repetitions of each benchmark; extra arguments go to
 # every benchmark program (for instance --benchmark_filter=perft).
+# PERF_DIR, when set, names a copy of the shared perf instruments with `npm ci` done in it: its
+# chess.js perft then runs right after the engine's, and the table gains the ratio of the two.
 set -euo pipefail
 [ $# -ge 1 ] || { echo "usage: bench/run.sh BUILD_DIR [benchmark options]" >&2; exit 2; }
 build=$1
@@ -16,9 +18,21 @@ for program in engine_bench memory_bench; do
     --benchmark_out="$out/$program.json" --benchmark_out_format=json "$@"
 done
 
-# The JSON output has one field per line; keep the median run of each benchmark.
+peer=/dev/null
+if [ -n "${PERF_DIR:-}" ]; then
+  peer=$out/chessjs.txt
+  (cd "$PERF_DIR" && node perft-chessjs.mjs) | tee "$peer"
+fi
+
+# The JSON output has one field per line; keep the median run of each benchmark. The peer's
+# lines give nodes_per_s for "start" and "r3k2r".
 awk '
-  /"name":/ { name = $2; gsub(/[",]/, "", name); median = name ~ /_median$/; sub(/_median$/, "", name) }
+  FILENAME ~ /chessjs/ { for (i = 1; i < NF; ++i) if ($i == "nodes_per_s") peer[$3] = $(i + 1); next }
+  /"name":/ {
+    name = $2; gsub(/[",]/, "", name)
+    median = name !~ /_(mean|stddev|cv)$/  # one repetition has no aggregates, only its run
+    sub(/_median$/, "", name)
+  }
   median && /"(cpu_time|time_unit|nodes\/s|plies\/s|plies|bytes\/node|requested\/node|nodes)":/ {
     key = $1; gsub(/[":]/, "", key); value = $2; gsub(/[",]/, "", value); field[name, key] = value
     if (!(name in seen)) { seen[name] = 1; order[++n] = name }
@@ -29,6 +43,8 @@ awk '
       b = order[i]
       if (b ~ /^perft\//) {
         printf "%-34s %16.0f  nodes/s (%d nodes, %.1f %s)\n", b, field[b, "nodes/s"], field[b, "nodes"], field[b, "cpu_time"], field[b, "time_unit"]
+        name = b ~ /start/ ? "start" : "r3k2r"
+        if (name in peer) printf "%-34s %16.2f  times chess.js perft (%d nodes/s)\n", "  ratio to the peer", field[b, "nodes/s"] / peer[name], peer[name]
       } else if (b ~ /^reply\//) {
         printf "%-34s %16.2f  %s per reply step\n", b, field[b, "cpu_time"], field[b, "time_unit"]
       } else if (b ~ /^game\//) {
@@ -37,4 +53,4 @@ awk '
         printf "%-34s %16.1f  bytes held per recorded node (%d nodes; %.1f bytes requested per node in all)\n", b, field[b, "bytes/node"], field[b, "nodes"], field[b, "requested/node"]
       }
     }
-  }' "$out/engine_bench.json" "$out/memory_bench.json"
+  }' "$peer" "$out"/*.json
