@@ -35,10 +35,6 @@ std::string moveText(int fromX, int fromY, int x, int y) {
 }
 }  // namespace
 
-void Piece::addIfLegal(MoveList& moves, int x, int y) {
-  if (onBoard(x, y) && isLeagal(x, y)) moves.push_back(moveText(X, Y, x, y));
-}
-
 void Piece::addLines(MoveList& moves, const int (*lines)[2], int count) {
   // How far along each line the slider's rule lets it go: over empty squares, and onto the
   // first occupied one when it holds a piece of the other colour.
@@ -198,22 +194,21 @@ bool Pawn::move(int x, int y) {
 }
 
 void Pawn::getMoves(MoveList& moves) {
-  for (int rowDisplace : {-1, 1}) {
-    for (int j : {-1, 0, 1}) {
-      const int x = X + j;
-      const int y = Y + rowDisplace;
-      if (!onBoard(x, y) || !isLeagal(x, y)) continue;
-      const std::string text = moveText(X, Y, x, y);
-      if (y != 0 && y != 7) {
-        moves.push_back(text);
-      } else {
-        for (char letter : {'q', 'r', 'b', 'n'}) moves.push_back(text + letter);
-      }
+  // The pawn's rule reaches only the row ahead and the double step ahead, so the squares behind
+  // it are not asked: the list is the same, the row ahead first, file by file, then the step.
+  const int y = Y + colAdjust();
+  for (int j : {-1, 0, 1}) {
+    const int x = X + j;
+    if (!onBoard(x, y) || !Pawn::isLeagal(x, y)) continue;
+    const std::string text = moveText(X, Y, x, y);
+    if (y != 0 && y != 7) {
+      moves.push_back(text);
+    } else {
+      for (char letter : {'q', 'r', 'b', 'n'}) moves.push_back(text + letter);
     }
   }
-  for (int y : {Y + 2, Y - 2}) {
-    if (onBoard(X, y) && isLeagal(X, y)) moves.push_back(moveText(X, Y, X, y));
-  }
+  const int twoAhead = Y + 2 * colAdjust();
+  if (onBoard(X, twoAhead) && Pawn::isLeagal(X, twoAhead)) moves.push_back(moveText(X, Y, X, twoAhead));
 }
 
 // Knight -------------------------------------------------------------------------------------
@@ -231,11 +226,12 @@ bool Knight::isLeagal(int x, int y) {
 }
 
 void Knight::getMoves(MoveList& moves) {
-  for (int i : {-2, -1, 1, 2}) {
-    for (int j = -2; j <= 2; ++j) {
-      if (j == 0 || j == i) continue;
-      addIfLegal(moves, X + i, Y + j);
-    }
+  // The eight jumps, file step first, from the far left.
+  static constexpr int jumps[8][2] = {{-2, -1}, {-2, 1}, {-1, -2}, {-1, 2}, {1, -2}, {1, 2}, {2, -1}, {2, 1}};
+  for (const auto& jump : jumps) {
+    const int x = X + jump[0];
+    const int y = Y + jump[1];
+    if (onBoard(x, y) && Knight::isLeagal(x, y)) moves.push_back(moveText(X, Y, x, y));
   }
 }
 
@@ -364,7 +360,9 @@ bool King::move(int x, int y) {
 void King::getMoves(MoveList& moves) {
   for (int i = -1; i <= 1; ++i) {
     for (int j = -1; j <= 1; ++j) {
-      if (i != 0 || j != 0) addIfLegal(moves, X + i, Y + j);
+      if ((i != 0 || j != 0) && onBoard(X + i, Y + j) && King::isLeagal(X + i, Y + j)) {
+        moves.push_back(moveText(X, Y, X + i, Y + j));
+      }
     }
   }
   const int homeRank = color == 0 ? 0 : 7;

@@ -54,10 +54,8 @@ class Piece {
   [[nodiscard]] bool targetFree(int x, int y) const;
   // Walks the squares strictly between here and (x, y) in steps of (hortmod, vertmod).
   [[nodiscard]] bool pathClear(int x, int y, int hortmod, int vertmod) const;
-  // Appends the move to (x, y) when it is on the board and the kind's rule allows it.
-  void addIfLegal(MoveList& moves, int x, int y);
   // Appends a slider's moves along `count` lines (steps of file and rank), nearest ring first
-  // and within a ring in the order of the lines, as addIfLegal on each square would.
+  // and within a ring in the order of the lines, as asking isLeagal square by square would.
   void addLines(MoveList& moves, const int (*lines)[2], int count);
 
   int value;
