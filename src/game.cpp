@@ -161,18 +161,22 @@ bool Game::move(int from, int to) {
 // ---- Game end -----------------------------------------------------------------------------
 
 bool Game::inMate(Piece* matey) {
-  PieceList pieces;
-  pieces.reserve(16);
-  board->getPieces(matey->getColor(), pieces);
+  // The pieces of the colour in board order, as Board::getPieces lists them, taken from the grid
+  // as the search reaches them: every trial leaves the grid as it found it, and the search
+  // usually ends at the first piece that can move.
+  const int color = matey->getColor();
   MoveList moves;
   moves.reserve(32);
-  for (Piece* piece : pieces) {
-    moves.clear();
-    piece->getMoves(moves);
-    for (const std::string& text : moves) {
-      const int code = Board::toInts(text);
-      const int target = code % 100;
-      if (!piece->causesCheck(target / 10, target % 10)) return false;
+  for (const auto& file : board->pieces) {
+    for (Piece* piece : file) {
+      if (piece == nullptr || piece->getColor() != color) continue;
+      moves.clear();
+      piece->getMoves(moves);
+      for (const std::string& text : moves) {
+        // The target square of the text, which getMoves always writes as two valid squares.
+        const int target = squareOf(text[2], text[3]);
+        if (!piece->causesCheck(target / 10, target % 10)) return false;
+      }
     }
   }
   return true;
