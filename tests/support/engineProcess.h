@@ -1,9 +1,9 @@
 // Runs the real engine binary over pipes, the way a GUI or a terminal meets it.
 #pragma once
 
+#include <sys/types.h>
 #include <chrono>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace tarnwick::test {
