@@ -188,7 +188,7 @@ bool Game::inStalemate(Piece* matey) {
   if (inCheck(matey)) return false;
   // The king is not attacked, so each trial of the search needs only inCheckThrough.
   Piece* const before = unattackedKing;
-  if (getKing(matey->getColor()) == matey) unattackedKing = matey;
+  if (getKing(matey->getColor()) == matey && standsOnItsSquare(matey)) unattackedKing = matey;
   const bool mate = inMate(matey);
   unattackedKing = before;
   return mate;
@@ -347,6 +347,8 @@ bool Game::inCheck(Piece* checkie) {
   }
   return false;
 }
+
+bool Game::standsOnItsSquare(Piece* piece) const { return board->getPiece(piece->getX(), piece->getY()) == piece; }
 
 bool Game::inCheckThrough(Piece* king, int x, int y) {
   const int kx = king->getX();
@@ -515,7 +517,7 @@ std::string Game::chooseMove() {
   std::vector<std::uint32_t> legal;
   legal.reserve(candidates.size());
   Piece* const king = getKing(playAs);
-  unattackedKing = inCheck(king) ? nullptr : king;
+  unattackedKing = standsOnItsSquare(king) && !inCheck(king) ? king : nullptr;
   for (std::uint32_t i = 0; i < candidates.size(); ++i) {
     const std::string& candidate = candidates[i];
     Move* replay = nullptr;

@@ -59,8 +59,11 @@ class Game {
   [[nodiscard]] bool inCheckThrough(Piece* king, int x, int y);
   // While chooseMove tries its candidates, or the stalemate search its moves: the king of the
   // side that moves when it is not attacked in the position they start from, so that each
-  // trial needs only inCheckThrough; otherwise null.
+  // trial needs only inCheckThrough; otherwise null. A king that does not stand on the square
+  // its fields name (taken off in edit mode) never qualifies: a piece arriving on that square
+  // could give an enemy pawn a capture there.
   Piece* unattackedKing = nullptr;
+  [[nodiscard]] bool standsOnItsSquare(Piece* piece) const;
 
   // History.
   void addTurn();

@@ -2,6 +2,7 @@
 // library with a clock the test sets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -98,6 +99,36 @@ TEST_F(Choice, RefusedCandidatesAreSkippedAndLeaveNoNode) {
     EXPECT_EQ(game.chooseMove(), pinnedRookLegal[second % pinnedRookLegal.size()]) << "second " << second;
   }
   EXPECT_EQ(idsOf(game.moveTree->current->choices), pinnedRookLegal);
+}
+
+// After "#" the game's white king is off the board, still naming e1. The rook may not move onto
+// e1: the black pawn on f2 would then attack that square. The engine's trials must judge every
+// candidate exactly as move entry does.
+TEST_F(Choice, TrialsJudgeAMoveOntoAnAbsentKingsSquareAsMoveEntryDoes) {
+  auto setUp = [](Game& g) {
+    g.clear();
+    for (const auto& [line, color] : {std::pair{"ke8", 1}, {"pf2", 1}, {"Re4", 0}})
+      ASSERT_TRUE(g.modSquare(line, color));
+  };
+  setUp(game);
+  Game entered;
+  setUp(entered);
+  Texts candidates;
+  PieceList pieces;
+  entered.getBoard()->getPieces(0, pieces);
+  for (Piece* piece : pieces) piece->getMoves(candidates);
+  Texts accepted;
+  for (const std::string& text : candidates) {
+    if (entered.move(text)) {
+      accepted.push_back(text);
+      entered.moveBack();
+    }
+  }
+  ASSERT_EQ(std::count(accepted.begin(), accepted.end(), "e4e1"), 0);
+  game.playAs = 0;
+  (void)game.chooseMove();
+  EXPECT_EQ(idsOf(game.moveTree->current->choices), accepted);
+  EXPECT_FALSE(game.move("e4e1"));
 }
 
 TEST_F(Choice, AnOnlyMoveIsChosenWhateverTheTime) {
