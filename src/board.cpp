@@ -50,8 +50,6 @@ void Board::printBoard() const {
 }
 
 namespace {
-bool isPawn(Piece* piece) { return (piece->shortLetter() == 'P' || piece->shortLetter() == 'p'); }
-
 std::unique_ptr<Piece> promotedPiece(char newPiece, int color, Game* game) {
   switch (newPiece) {
     case 'B':
@@ -76,7 +74,7 @@ bool Board::promotePawn(char newPiece, Piece* mover) {
   for (int row : {0, 7}) {
     for (int file = 0; file < 8; ++file) {
       Piece* pawn = pieces[file][row];
-      if (pawn == nullptr || !isPawn(pawn)) continue;
+      if (pawn == nullptr || !pawn->isPawn()) continue;
       const int square = file * 10 + row;
       Piece* replacement = gm->adopt(promotedPiece(newPiece, pawn->getColor(), gm));
       // The pawn that has just moved here is brought back by its own move record; a pawn that

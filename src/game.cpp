@@ -10,8 +10,6 @@ std::int64_t calendarSeconds() {
   return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
-bool isPawn(Piece* piece) { return piece != nullptr && (piece->shortLetter() == 'P' || piece->shortLetter() == 'p'); }
-
 bool onBoard(int loc) { return Piece::onBoard(loc / 10, loc % 10); }
 
 // False only when the kind's rule cannot take `piece` to (x, y) whatever stands between: each
@@ -145,7 +143,7 @@ bool Game::moveAnew(const std::string& str) {
   const int to = squareOf(str[2], str[3]);
   Piece* const mover = from >= 0 ? board->getPiece(from / 10, from % 10) : nullptr;
   if (!move(from, to)) return false;
-  if (isPawn(mover)) board->promotePawn(str.size() == 5 ? str[4] : 'e', mover);
+  if (mover != nullptr && mover->isPawn()) board->promotePawn(str.size() == 5 ? str[4] : 'e', mover);
   moveTree->current->id = MoveText(str);
   return true;
 }

@@ -7,9 +7,6 @@
 
 namespace {
 std::string colourWord(int color) { return color == 0 ? "White" : "Black"; }
-std::string shortName(int color, char white) {
-  return std::string(1, color == 0 ? white : static_cast<char>(white - 'A' + 'a'));
-}
 }  // namespace
 
 Piece::Piece(int col, Game* game, int val) : value(val), color(col), gm(game) {}
@@ -118,7 +115,7 @@ bool Piece::causesCheck(int x, int y) {
 
 Pawn::Pawn(int col, Game* game) : Piece(col, game, 1) { nameLetter = col == 0 ? 'P' : 'p'; }
 std::string Pawn::toString() { return colourWord(color) + " Pawn"; }
-std::string Pawn::toShortString() { return shortName(color, 'P'); }
+std::string Pawn::toShortString() { return {nameLetter}; }
 
 Piece* Pawn::enPassantVictim(int x, int y) const {
   // After an edit the en-passant pawn may no longer stand on its square, or the square it
@@ -215,7 +212,7 @@ void Pawn::getMoves(MoveList& moves) {
 
 Knight::Knight(int col, Game* game) : Piece(col, game, 3) { nameLetter = col == 0 ? 'N' : 'n'; }
 std::string Knight::toString() { return colourWord(color) + " Knight"; }
-std::string Knight::toShortString() { return shortName(color, 'N'); }
+std::string Knight::toShortString() { return {nameLetter}; }
 
 bool Knight::isLeagal(int x, int y) {
   if (x == X || y == Y) return false;
@@ -243,7 +240,7 @@ int step(int from, int to) { return to < from ? -1 : (to > from ? 1 : 0); }
 
 Bishop::Bishop(int col, Game* game) : Piece(col, game, 3) { nameLetter = col == 0 ? 'B' : 'b'; }
 std::string Bishop::toString() { return colourWord(color) + " Bishop"; }
-std::string Bishop::toShortString() { return shortName(color, 'B'); }
+std::string Bishop::toShortString() { return {nameLetter}; }
 
 bool Bishop::isLeagal(int x, int y) {
   if (x == X || std::abs(y - Y) != std::abs(x - X)) return false;
@@ -258,7 +255,7 @@ void Bishop::getMoves(MoveList& moves) {
 
 Rook::Rook(int col, Game* game) : Piece(col, game, 5) { nameLetter = col == 0 ? 'R' : 'r'; }
 std::string Rook::toString() { return colourWord(color) + " Rook"; }
-std::string Rook::toShortString() { return shortName(color, 'R'); }
+std::string Rook::toShortString() { return {nameLetter}; }
 
 bool Rook::isLeagal(int x, int y) {
   if (x != X && y != Y) return false;
@@ -282,7 +279,7 @@ void Rook::getMoves(MoveList& moves) {
 
 Queen::Queen(int col, Game* game) : Piece(col, game, 9) { nameLetter = col == 0 ? 'Q' : 'q'; }
 std::string Queen::toString() { return colourWord(color) + " Queen"; }
-std::string Queen::toShortString() { return shortName(color, 'Q'); }
+std::string Queen::toShortString() { return {nameLetter}; }
 
 bool Queen::isLeagal(int x, int y) {
   if (x == X || y == Y) return pathClear(x, y, step(X, x), step(Y, y)) && targetFree(x, y);
@@ -300,7 +297,7 @@ void Queen::getMoves(MoveList& moves) {
 
 King::King(int col, Game* game) : Piece(col, game, 25) { nameLetter = col == 0 ? 'K' : 'k'; }
 std::string King::toString() { return colourWord(color) + " King"; }
-std::string King::toShortString() { return shortName(color, 'K'); }
+std::string King::toShortString() { return {nameLetter}; }
 
 bool King::isLeagal(int x, int y) {
   if (std::abs(x - X) > 1 || std::abs(y - Y) > 1) return false;

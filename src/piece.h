@@ -43,6 +43,8 @@ class Piece {
   // The one letter of toShortString, kept by the kind so that the pawn and rook tests of the
   // hot paths need not build the name.
   [[nodiscard]] char shortLetter() const { return nameLetter; }
+  // Move entry and promotion know a pawn by its short name, "P" or "p".
+  [[nodiscard]] bool isPawn() const { return nameLetter == 'P' || nameLetter == 'p'; }
 
  protected:
   // The move after its checks have passed (steps 4 on of the generic move): opens the node,
