@@ -92,17 +92,12 @@ bool Board::promotePawn(char newPiece, Piece* mover) {
   return false;
 }
 
-namespace {
-bool isFile(char c) { return c >= 'a' && c <= 'h'; }
-bool isRank(char c) { return c >= '1' && c <= '8'; }
-}  // namespace
-
 int Board::toInts(std::string str) {
-  if (str.size() < 2 || !isFile(str[0]) || !isRank(str[1])) return -1;
-  const int from = (str[0] - 'a') * 10 + (str[1] - '1');
-  if (str.size() < 4) return from;
-  if (!isFile(str[2]) || !isRank(str[3])) return -1;
-  return from * 100 + (str[2] - 'a') * 10 + (str[3] - '1');
+  if (str.size() < 2) return -1;
+  const int from = squareIndex(str[0], str[1]);
+  if (from < 0 || str.size() < 4) return from;
+  const int to = squareIndex(str[2], str[3]);
+  return to < 0 ? -1 : from * 100 + to;
 }
 
 std::string Board::toStr(int mov) {

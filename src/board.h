@@ -35,6 +35,11 @@ class Board {
   bool promotePawn(char newPiece, Piece* mover = nullptr);
 
   [[nodiscard]] static int toInts(std::string str);
+  // The square index of a file letter and a rank digit, or -1 when they name no square.
+  [[nodiscard]] static int squareIndex(char file, char rank) {
+    if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return -1;
+    return (file - 'a') * 10 + (rank - '1');
+  }
   [[nodiscard]] static std::string toStr(int mov);
   [[nodiscard]] static bool moveFormat(std::string str);
 

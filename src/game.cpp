@@ -43,12 +43,6 @@ bool mayReach(const Piece* piece, int x, int y) {
       return true;
   }
 }
-
-// The square index of a square text's two characters, or -1, as Board::toInts gives it.
-int squareOf(char file, char rank) {
-  if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return -1;
-  return (file - 'a') * 10 + (rank - '1');
-}
 }  // namespace
 
 Game::Game() : board(new Board(this)), moveTree(new MoveTree(this)), clock(calendarSeconds) { resetGame(); }
@@ -139,8 +133,8 @@ bool Game::move(std::string str) {
 
 bool Game::moveAnew(const std::string& str) {
   if (str.size() < 4 || str.size() > 5) return false;
-  const int from = squareOf(str[0], str[1]);
-  const int to = squareOf(str[2], str[3]);
+  const int from = Board::squareIndex(str[0], str[1]);
+  const int to = Board::squareIndex(str[2], str[3]);
   Piece* const mover = from >= 0 ? board->getPiece(from / 10, from % 10) : nullptr;
   if (!move(from, to)) return false;
   if (mover != nullptr && mover->isPawn()) board->promotePawn(str.size() == 5 ? str[4] : 'e', mover);
@@ -172,7 +166,7 @@ bool Game::inMate(Piece* matey) {
       piece->getMoves(moves);
       for (const std::string& text : moves) {
         // The target square of the text, which getMoves always writes as two valid squares.
-        const int target = squareOf(text[2], text[3]);
+        const int target = Board::squareIndex(text[2], text[3]);
         if (!piece->causesCheck(target / 10, target % 10)) return false;
       }
     }
