@@ -1,9 +1,7 @@
 // The engine's own work, timed: perft through its move operations, and its reply step.
 #include <benchmark/benchmark.h>
 
-#include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "frontEnd.h"
@@ -86,24 +84,14 @@ const bool registered = [] {
 // are picked by a clock that counts its calls, so that every run plays the same game, and the
 // "move" lines go to a string instead of standard output.
 void goGame(benchmark::State& state) {
-  Game* const global = currentGame;
-  std::ostringstream sink;
-  std::streambuf* const out = std::cout.rdbuf();
   int plies = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto game = std::make_unique<Game>();
-    std::int64_t calls = 0;
-    game->clock = [&calls] { return calls++; };
-    currentGame = game.get();
-    std::cout.rdbuf(sink.rdbuf());
+    auto dispatched = std::make_unique<bench::DispatchedGame>();
     state.ResumeTiming();
-    for (plies = 0; plies < 300 && game->playAs != -1; ++plies) handleInput("go");
+    plies = dispatched->playGo(300);
     state.PauseTiming();
-    std::cout.rdbuf(out);
-    sink.str("");
-    currentGame = global;
-    game.reset();
+    dispatched.reset();
     state.ResumeTiming();
   }
   state.counters["plies"] = plies;

@@ -4,12 +4,9 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <iostream>
 #include <new>
-#include <sstream>
 #include <vector>
 
-#include "frontEnd.h"
 #include "game.h"
 #include "position.h"
 
@@ -74,36 +71,26 @@ std::size_t treeNodes(const Move* root) {
 // meanwhile per node.
 void goGame(benchmark::State& state) {
   const int plies = static_cast<int>(state.range(0));
-  Game* const global = currentGame;
-  std::ostringstream sink;
-  std::streambuf* const out = std::cout.rdbuf();
   static double heldPerNode = 0;
   static double requestedPerNode = 0;
   static double nodes = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto game = std::make_unique<Game>();
-    std::int64_t calls = 0;
-    game->clock = [&calls] { return calls++; };
-    currentGame = game.get();
-    std::cout.rdbuf(sink.rdbuf());
+    auto dispatched = std::make_unique<bench::DispatchedGame>();
     const std::uint64_t requestedBefore = requestedBytes;
     const std::uint64_t heldBefore = requestedBytes - releasedBytes;
     state.ResumeTiming();
-    for (int ply = 0; ply < plies && game->playAs != -1; ++ply) handleInput("go");
+    dispatched->playGo(plies);
     state.PauseTiming();
-    std::cout.rdbuf(out);
-    sink.str("");
     // Only the first game of the process counts: later ones take their nodes from the ones the
     // earlier games gave back to the node pool, which operator new does not see again.
     if (nodes == 0) {
-      const auto count = static_cast<double>(treeNodes(game->moveTree->root));
+      const auto count = static_cast<double>(treeNodes(dispatched->game().moveTree->root));
       nodes = count;
       heldPerNode = static_cast<double>(requestedBytes - releasedBytes - heldBefore) / count;
       requestedPerNode = static_cast<double>(requestedBytes - requestedBefore) / count;
     }
-    currentGame = global;
-    game.reset();
+    dispatched.reset();
     state.ResumeTiming();
   }
   state.counters["nodes"] = nodes;

@@ -1,6 +1,9 @@
 #include "position.h"
 
+#include <iostream>
 #include <sstream>
+
+#include "frontEnd.h"
 
 namespace bench {
 
@@ -57,6 +60,23 @@ long perft(Game& game, int depth) {
     game.moveBack();
   }
   return leaves;
+}
+
+DispatchedGame::DispatchedGame()
+    : played(std::make_unique<Game>()), global(currentGame), out(std::cout.rdbuf(sink.rdbuf())) {
+  played->clock = [this] { return calls++; };
+  currentGame = played.get();
+}
+
+DispatchedGame::~DispatchedGame() {
+  std::cout.rdbuf(out);
+  currentGame = global;
+}
+
+int DispatchedGame::playGo(int plies) {
+  int moves = 0;
+  for (; moves < plies && played->playAs != -1; ++moves) handleInput("go");
+  return moves;
 }
 
 }  // namespace bench

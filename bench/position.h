@@ -1,7 +1,10 @@
 // Positions for the benchmarks: a game set up from the board and castling fields of a FEN.
 #pragma once
 
+#include <cstdint>
+#include <iosfwd>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "game.h"
@@ -23,5 +26,27 @@ inline constexpr const char* kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1
 // the engine's own operations: getPieces and getMoves for the side to move, Game::move with each
 // text, moveBack.
 long perft(Game& game, int depth);
+
+// A fresh game played through the command dispatcher, as a GUI plays it: while it lives it is
+// currentGame, its moves are picked by a clock that counts its calls (so every run plays the
+// same game), and what it prints goes to a string instead of standard output.
+class DispatchedGame {
+ public:
+  DispatchedGame();
+  ~DispatchedGame();
+  DispatchedGame(const DispatchedGame&) = delete;
+  DispatchedGame& operator=(const DispatchedGame&) = delete;
+
+  [[nodiscard]] Game& game() { return *played; }
+  // Sends "go" until `plies` moves are made or the game ends; returns the plies played.
+  int playGo(int plies);
+
+ private:
+  std::unique_ptr<Game> played;
+  std::int64_t calls = 0;
+  Game* const global;
+  std::ostringstream sink;
+  std::streambuf* const out;
+};
 
 }  // namespace bench
