@@ -90,9 +90,11 @@ class CompactList {
   T& back() { return data()[size() - 1]; }
   const T& back() const { return data()[size() - 1]; }
 
-  void push_back(const T& value) {
-    if (header->size == header->capacity)
+  // The names and behaviour of std::vector's members, so that callers need not know the difference.
+  void push_back(const T& value) {  // NOLINT(readability-identifier-naming)
+    if (header->size == header->capacity) {
       grow(header->capacity == 0 ? 1 : 2 * static_cast<size_type>(header->capacity));
+    }
     if (onHeap()) {
       heapElements()[header->size++] = value;
     } else {
@@ -101,11 +103,11 @@ class CompactList {
     }
   }
   template <class... Args>
-  T& emplace_back(Args&&... args) {
+  T& emplace_back(Args&&... args) {  // NOLINT(readability-identifier-naming)
     push_back(T{std::forward<Args>(args)...});
     return back();
   }
-  void pop_back() {
+  void pop_back() {  // NOLINT(readability-identifier-naming)
     if (onHeap()) {
       --header->size;
     } else {
@@ -146,11 +148,15 @@ class CompactList {
 
   void grow(size_type wanted) {
     if (wanted <= InlineCount) return;
-    void* block = ::operator new(sizeof(Header) + wanted * sizeof(T));
+    // The elements may themselves be pointers (the continuations).
+    void* block = ::operator new(sizeof(Header) + wanted * sizeof(T));  // NOLINT(bugprone-sizeof-expression)
     auto* grown = static_cast<Header*>(block);
     grown->size = header->size;
     grown->capacity = static_cast<std::uint32_t>(wanted);
-    if (header->size != 0) std::memcpy(static_cast<void*>(grown + 1), data(), header->size * sizeof(T));
+    if (header->size != 0) {
+      std::memcpy(static_cast<void*>(grown + 1), data(),
+                  header->size * sizeof(T));  // NOLINT(bugprone-sizeof-expression)
+    }
     release();
     header = grown;
   }
