@@ -26,6 +26,14 @@ class Board {
   void removePiece(int x, int y);
   [[nodiscard]] Piece* getPiece(int x, int y) const { return pieces[x][y]; }
   void clearSpace(int x, int y) { pieces[x][y] = nullptr; }
+  // The first piece met stepping from (x, y) by (stepX, stepY), (x, y) itself not counted, or
+  // null when the line runs off the board first.
+  [[nodiscard]] Piece* firstAlong(int x, int y, int stepX, int stepY) const {
+    for (x += stepX, y += stepY; x >= 0 && x <= 7 && y >= 0 && y <= 7; x += stepX, y += stepY) {
+      if (pieces[x][y] != nullptr) return pieces[x][y];
+    }
+    return nullptr;
+  }
   // Appends every piece of `color`, file a to h and within a file rank 1 to 8.
   void getPieces(int color, PieceList& found) const;
   void printBoard() const;

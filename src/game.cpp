@@ -121,14 +121,19 @@ void Game::setKing(int color, Piece* k) {
 // ---- Move entry ---------------------------------------------------------------------------
 
 bool Game::move(std::string str) {
+  Move* const recorded = recordedContinuation(str, moveTree->current->choices.size());
+  return recorded != nullptr ? move(recorded) : moveAnew(str);
+}
+
+Move* Game::recordedContinuation(const std::string& str, std::size_t among) const {
   // A recorded node's text has at most five characters, so a longer one matches none.
-  if (str.size() <= 5) {
-    const MoveText text(str);
-    for (Move* choice : moveTree->current->choices) {
-      if (choice->id == text) return move(choice);
-    }
+  if (str.size() > 5) return nullptr;
+  const MoveText text(str);
+  const auto& choices = moveTree->current->choices;
+  for (std::size_t i = 0; i < among; ++i) {
+    if (choices[i]->id == text) return choices[i];
   }
-  return moveAnew(str);
+  return nullptr;
 }
 
 bool Game::moveAnew(const std::string& str) {
@@ -323,12 +328,7 @@ bool Game::inCheck(Piece* checkie) {
   // colour gives, without visiting the whole board for every trial move.
   static constexpr int lines[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
   for (const auto& line : lines) {
-    for (int tx = x + line[0], ty = y + line[1]; Piece::onBoard(tx, ty); tx += line[0], ty += line[1]) {
-      if (Piece* first = board->pieces[tx][ty]; first != nullptr) {
-        if (attacks(first)) return true;
-        break;
-      }
-    }
+    if (attacks(board->firstAlong(x, y, line[0], line[1]))) return true;
   }
   static constexpr int jumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
   for (const auto& jump : jumps) {
@@ -352,13 +352,9 @@ bool Game::inCheckThrough(Piece* king, int x, int y) {
   if (dx != 0 && dy != 0 && dx != dy && dx != -dy) return false;
   const int stepX = dx > 0 ? 1 : (dx < 0 ? -1 : 0);
   const int stepY = dy > 0 ? 1 : (dy < 0 ? -1 : 0);
-  const int other = king->getColor() == 0 ? 1 : 0;
-  for (int tx = kx + stepX, ty = ky + stepY; Piece::onBoard(tx, ty); tx += stepX, ty += stepY) {
-    if (Piece* first = board->pieces[tx][ty]; first != nullptr) {
-      return first->getColor() == other && mayReach(first, kx, ky) && first->isLeagal(kx, ky);
-    }
-  }
-  return false;
+  Piece* const first = board->firstAlong(kx, ky, stepX, stepY);
+  return first != nullptr && first->getColor() != king->getColor() && mayReach(first, kx, ky) &&
+         first->isLeagal(kx, ky);
 }
 
 // ---- History ------------------------------------------------------------------------------
@@ -511,15 +507,8 @@ std::string Game::chooseMove() {
   Piece* const king = getKing(playAs);
   unattackedKing = standsOnItsSquare(king) && !inCheck(king) ? king : nullptr;
   for (std::uint32_t i = 0; i < candidates.size(); ++i) {
-    const std::string& candidate = candidates[i];
-    Move* replay = nullptr;
-    if (candidate.size() <= 5) {
-      const MoveText text(candidate);
-      for (std::size_t c = 0; c < recorded && replay == nullptr; ++c) {
-        if (node->choices[c]->id == text) replay = node->choices[c];
-      }
-    }
-    if (replay != nullptr ? move(replay) : moveAnew(candidate)) {
+    Move* const replay = recordedContinuation(candidates[i], recorded);
+    if (replay != nullptr ? move(replay) : moveAnew(candidates[i])) {
       legal.push_back(i);
       moveBack();
     }

@@ -91,6 +91,9 @@ class Game {
   [[nodiscard]] bool inMate(Piece* matey);
   // Move entry after the recorded continuations: steps 2 on of move(std::string).
   bool moveAnew(const std::string& str);
+  // The continuation with the text `str` among the first `among` recorded from the current
+  // node, or null.
+  [[nodiscard]] Move* recordedContinuation(const std::string& str, std::size_t among) const;
   // Reverts one record of a node being taken back / re-applies one of a node being replayed.
   void revert(const change_t& change);
   void reapply(const change_t& change);

@@ -58,6 +58,14 @@ change_t* Piece::ownRecord() {
   return nullptr;
 }
 
+bool Piece::ownKingAttacked(int fromX, int fromY) {
+  Piece* const king = gm->getKing(color);
+  // A king known to be safe before this piece left (fromX, fromY) can only be exposed along the
+  // line through that square.
+  if (king == gm->unattackedKing && king != this) return gm->inCheckThrough(king, fromX, fromY);
+  return gm->inCheck(king);
+}
+
 bool Piece::move(int x, int y) {
   if (!onBoard(x, y)) return false;
   if (color != gm->getTurn()) return false;
@@ -78,10 +86,7 @@ bool Piece::makeMove(int x, int y) {
   // once the new node is open; nothing it asks depends on the tree, so a move that leaves the
   // own king attacked is taken back before any node is opened for it.
   gm->enpasantable = nullptr;
-  Piece* const king = gm->getKing(color);
-  const bool attacked =
-      king == gm->unattackedKing && king != this ? gm->inCheckThrough(king, oldX, oldY) : gm->inCheck(king);
-  if (attacked) {
+  if (ownKingAttacked(oldX, oldY)) {
     board->pieces[oldX][oldY] = this;
     setLocation(oldX, oldY);
     board->pieces[x][y] = oldPiece;
@@ -102,9 +107,7 @@ bool Piece::causesCheck(int x, int y) {
   setLocation(x, y);
   board->pieces[x][y] = this;
   board->pieces[oldX][oldY] = nullptr;
-  Piece* const king = gm->getKing(color);
-  const bool check =
-      king == gm->unattackedKing && king != this ? gm->inCheckThrough(king, oldX, oldY) : gm->inCheck(king);
+  const bool check = ownKingAttacked(oldX, oldY);
   setLocation(oldX, oldY);
   board->pieces[oldX][oldY] = this;
   board->pieces[x][y] = oldPiece;

@@ -50,6 +50,9 @@ class Piece {
   // The move after its checks have passed (steps 4 on of the generic move): opens the node,
   // records and makes the move, and withdraws it all if the own king is then attacked.
   bool makeMove(int x, int y);
+  // Is this piece's own king attacked, now that this piece has left (fromX, fromY) for its
+  // trial or move square?
+  [[nodiscard]] bool ownKingAttacked(int fromX, int fromY);
   // The first record of the current node that names this piece.
   change_t* ownRecord();
   // The kind's target test: an empty square or a piece of the other colour.
