@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -14,8 +15,18 @@ extern char** environ;
 
 namespace tarnwick::test {
 
-std::string engineBinary() { return TARNWICK_BINARY; }
+namespace {
+// The environment may name another build of the same program (a launcher for the Windows build
+// under Wine, say), so that the same tests drive it.
+std::string chosenBinary(const char* variable, const char* built) {
+  const char* chosen = std::getenv(variable);
+  return chosen != nullptr && *chosen != '\0' ? chosen : built;
+}
+}  // namespace
+
+std::string engineBinary() { return chosenBinary("TARNWICK_TEST_ENGINE", TARNWICK_BINARY); }
 std::string plainEngineBinary() { return TARNWICK_PLAIN_BINARY; }
+std::string uciEngineBinary() { return chosenBinary("TARNWICK_TEST_UCI_ENGINE", TARNWICK_UCI_BINARY); }
 
 std::vector<std::string> RunResult::lines() const {
   std::vector<std::string> result;

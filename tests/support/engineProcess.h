@@ -8,9 +8,11 @@
 
 namespace tarnwick::test {
 
-// The sanitizer build of the engine, and the same engine built without sanitizers.
+// The sanitizer build of the engine, and the same engine built without sanitizers; the UCI
+// program. TARNWICK_TEST_ENGINE and TARNWICK_TEST_UCI_ENGINE, when set, name other builds.
 std::string engineBinary();
 std::string plainEngineBinary();
+std::string uciEngineBinary();
 
 struct RunResult {
   std::string out;

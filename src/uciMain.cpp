@@ -1,0 +1,10 @@
+#include <iostream>
+
+#include "uciFrontEnd.h"
+
+// Speaks UCI on standard input and output until "quit" or the end of input.
+int main(int /*argc*/, char* /*argv*/[]) {
+  UciFrontEnd uci;
+  uci.run(std::cin);
+  return 0;
+}
