@@ -1,11 +1,13 @@
 #include <iostream>
 #include <string>
 
+#include "binaryStdio.h"
 #include "frontEnd.h"
 
 // Announces the engine, then hands every line of standard input to the dispatcher. An empty
 // line repeats the last non-empty one. End of input ends the engine as "quit" does.
 int main(int /*argc*/, char* /*argv*/[]) {
+  useBinaryStdio();
   handleOutput(featureLine);
   std::string input;
   std::string last;
