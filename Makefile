@@ -5,7 +5,7 @@ WERROR   ?= $(if $(CI),ON,OFF)
 PREFIX   ?= /usr/local
 BUILD    := build
 
-.PHONY: all deps run release test bench fuzz install clean
+.PHONY: all deps run release windows test bench fuzz install clean
 
 all: release
 
@@ -16,6 +16,14 @@ release:
 	@cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DTARNWICK_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(BUILD)/release -j $(JOBS)
 
+# The Windows programs, cross-compiled with MinGW-w64 (make deps installs it), in
+# build/windows/bin, and the release archive build/windows/tarnwick-<version>-win64.zip.
+windows: deps
+	@cmake -S . -B $(BUILD)/windows --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DTARNWICK_WERROR=$(WERROR) >/dev/null
+	@cmake --build $(BUILD)/windows -j $(JOBS)
+	@cd $(BUILD)/windows && cpack
+
 run: release
 	@$(BUILD)/release/tarnwick
 
@@ -24,7 +32,7 @@ test: deps
 	  -DTARNWICK_SANITIZE=ON -DTARNWICK_BENCH=ON -DTARNWICK_WERROR=$(WERROR)
 	cmake --build $(BUILD)/test -j $(JOBS)
 	CXX=clang++ cmake -S . -B $(BUILD)/clang -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=ON \
-	  -DTARNWICK_BENCH=ON -DTARNWICK_WERROR=$(WERROR) >/dev/null
+	  -DTARNWICK_BENCH=ON -DTARNWICK_WERROR=$(WERROR) -DTARNWICK_WINDOWS_TESTS=OFF >/dev/null
 	cmake --build $(BUILD)/clang -j $(JOBS)
 	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS)
 

@@ -21,6 +21,9 @@ needed=(
   "groff-base:/usr/bin/groff"
   "time:/usr/bin/time"
   "procps:/usr/bin/ps"
+  "g++-mingw-w64-x86-64-posix:/usr/bin/x86_64-w64-mingw32-g++-posix"
+  "wine:/usr/bin/wine"
+  "wine64:/usr/lib/wine/wine64"
 )
 extra=("$@")
 
