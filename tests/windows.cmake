@@ -11,15 +11,17 @@ if(NOT TARNWICK_WINDOWS_TESTS)
 endif()
 
 # The test programs whose cases drive the engine through pipes; for each, the cases to run
-# ("*" for all). rules_test drives the binary in its EditFaults cases only: the rest test the
-# engine's classes in process, which the Wine run would only repeat. memory_test is left out:
-# it measures the Linux build without sanitizers, under valgrind and /usr/bin/time.
+# ("*" for all). rules_test and shortcuts_test drive the binary in the cases named only: the
+# rest test the engine's classes in process, which the Wine run would only repeat. memory_test
+# is left out: it measures the Linux build without sanitizers, under valgrind and
+# /usr/bin/time.
 set(TARNWICK_WINE_TEST_PROGRAMS
   protocol_test "*"
   edit_test "*"
   edge_test "*"
   play_test "*"
   rules_test "EditFaults.*"
+  shortcuts_test "Sessions/ShortCuts.*"
   fuzz_replay_test "*"
   selfcheck_test "*"
   soak_test "*")
