@@ -370,7 +370,7 @@ int main(int argc, char* argv[]) {
       return options.paths.size() == 1 ? runGrowth(options) : usage();
     }
     if (mode == "uci") {
-      const CommandLine options(argc, argv, {{'r', 5}, {'p', 300}, {'w', 50}, {'W', 50}});
+      const CommandLine options(argc, argv, {{'r', 11}, {'p', 300}, {'w', 50}, {'W', 50}});
       return options.paths.size() == 2 ? runUci(options) : usage();
     }
   } catch (const ConversationError& error) {
