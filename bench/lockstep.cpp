@@ -65,8 +65,7 @@ bool isResult(const std::string& line) {
 // One side of the xboard latency measurement: "go" after "go" in one game after another.
 class XboardPlayer {
  public:
-  XboardPlayer(const std::string& name, const std::string& path, long cap)
-      : program(name, {path}), plyCap(cap) {
+  XboardPlayer(const std::string& name, const std::string& path, long cap) : program(name, {path}), plyCap(cap) {
     program.readLine();  // the start-up line
   }
 
@@ -183,9 +182,7 @@ class UciGame {
  public:
   [[nodiscard]] std::string request() const { return position + "\ngo wtime 60000 btime 60000\n"; }
   [[nodiscard]] bool empty() const { return plies == 0; }
-  void play(const std::string& move) {
-    position += (plies++ == 0 ? " moves " : " ") + move;
-  }
+  void play(const std::string& move) { position += (plies++ == 0 ? " moves " : " ") + move; }
   void restart() {
     position = "position startpos";
     plies = 0;
@@ -275,8 +272,8 @@ int runGrowth(const CommandLine& options) {
     firsts.push_back(first);
     lasts.push_back(late);
     twins.push_back(lateTwin);
-    std::printf("run %ld: first window %.2f us, last window %.2f us, its twin %.2f us: paired ratio %.3f\n", run,
-                first, late, lateTwin, late / lateTwin);
+    std::printf("run %ld: first window %.2f us, last window %.2f us, its twin %.2f us: paired ratio %.3f\n", run, first,
+                late, lateTwin, late / lateTwin);
   }
   std::printf("growth ratio %.3f first_us %.2f last_us %.2f twin_us %.2f same_game_ratio %.3f\n", median(ratios),
               median(firsts), median(lasts), median(twins), median(sameGameRatios));

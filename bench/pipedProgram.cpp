@@ -92,7 +92,8 @@ std::string PipedProgram::readLine() {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       return line;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) fail("sent no complete line within " + std::to_string(replyTimeout.count()) + " s");
     pollfd ready{fromProgram, POLLIN, 0};
     const int polled = poll(&ready, 1, static_cast<int>(left.count()));
