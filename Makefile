@@ -28,7 +28,11 @@ test: deps
 	cmake --build $(BUILD)/clang -j $(JOBS)
 	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS)
 
+# The benchmarks, chess.js (bench/package.json) for the perft ratio, and the pipe instruments;
+# BENCH_CPU=none turns off pinning the pipe measurements to one CPU (bench/run.sh).
 bench:
+	@command -v npm >/dev/null && [ -x /usr/bin/time ] || tools/install-deps.sh nodejs npm
+	cd bench && npm ci --no-audit --no-fund --loglevel=error
 	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCH=ON -DTARNWICK_WERROR=$(WERROR) >/dev/null
 	cmake --build $(BUILD)/bench -j $(JOBS)
 	bench/run.sh $(BUILD)/bench
