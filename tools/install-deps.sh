@@ -15,6 +15,7 @@ needed=(
   "valgrind:/usr/bin/valgrind"
   "xboard:/usr/games/xboard"
   "fairymax:/usr/games/fairymax"
+  "polyglot:/usr/games/polyglot"
   "xvfb:/usr/bin/xvfb-run"
   "xauth:/usr/bin/xauth"
   "man-db:/usr/bin/man"
