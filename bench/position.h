@@ -1,4 +1,4 @@
-// Positions for the benchmarks: a game set up from the board and castling fields of a FEN.
+// Positions for the benchmarks: games set up from FEN, and a game played through the dispatcher.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +11,8 @@
 
 namespace bench {
 
-// Empties the board of `game` with Game::clear and places the pieces of `fen` with
-// Game::modSquare, white to move. A king or rook on its home square keeps its castling right
-// only when the castling field names it; there is no en-passant pawn.
-void setUp(Game& game, const std::string& fen);
-
-// A fresh game, with its clock fixed so that its choices do not depend on the time.
+// A fresh game set up from `fen`, with its clock fixed so that its choices do not depend on the
+// time; it announces results as the front end does.
 std::unique_ptr<Game> freshGame(const std::string& fen);
 
 inline constexpr const char* startPosition = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";

@@ -7,8 +7,16 @@
 #include "board.h"
 #include "game.h"
 
+namespace {
+Game* newXboardGame() {
+  auto* game = new Game();
+  game->announceResult = announceResult;
+  return game;
+}
+}  // namespace
+
 int eColor = 0;
-Game* currentGame = new Game();
+Game* currentGame = newXboardGame();
 bool editMode = false;
 
 namespace {
@@ -93,6 +101,21 @@ bool handleInput(std::string input) {
   }
   engineReply();
   return true;
+}
+
+void announceResult(GameResult result) {
+  switch (result) {
+    case GameResult::whiteMates:
+      handleOutput("1-0 {White mates}");
+      break;
+    case GameResult::blackMates:
+      handleOutput("0-1 {Black mates}");
+      break;
+    case GameResult::stalemate:
+      handleOutput("1/2-1/2 {Stalemate}");
+      break;
+  }
+  handleInput("force");
 }
 
 bool handleOutput(std::string output) {

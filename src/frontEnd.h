@@ -4,6 +4,7 @@
 #include <string>
 
 class Game;
+enum class GameResult;
 
 extern int eColor;         // colour of the pieces that edit-mode piece lines place
 extern Game* currentGame;  // the one game, created before anything is printed
@@ -11,6 +12,9 @@ extern bool editMode;
 
 inline constexpr const char* featureLine = "feature myname=\"Tarnwick 0.3.0\" sigint=0 sigterm=0";
 
+// Says a game's result in the protocol's words ("1-0 {White mates}", ...) and stops the engine
+// playing, as "force" does: the game the front end drives announces its results this way.
+void announceResult(GameResult result);
 // Handles one command line (an empty line has already been replaced by the last one).
 bool handleInput(std::string input);
 // Writes one line and flushes it.

@@ -1,8 +1,8 @@
 #include "game.h"
 
+#include <cctype>
 #include <chrono>
-
-#include "frontEnd.h"
+#include <sstream>
 
 namespace {
 std::int64_t calendarSeconds() {
@@ -43,6 +43,129 @@ bool mayReach(const Piece* piece, int x, int y) {
       return true;
   }
 }
+
+// A new piece of the kind a letter names (either case), or null.
+std::unique_ptr<Piece> newPiece(char letter, int color, Game* game) {
+  switch (std::tolower(static_cast<unsigned char>(letter))) {
+    case 'p':
+      return std::make_unique<Pawn>(color, game);
+    case 'n':
+      return std::make_unique<Knight>(color, game);
+    case 'b':
+      return std::make_unique<Bishop>(color, game);
+    case 'r':
+      return std::make_unique<Rook>(color, game);
+    case 'q':
+      return std::make_unique<Queen>(color, game);
+    case 'k':
+      return std::make_unique<King>(color, game);
+    default:
+      return nullptr;
+  }
+}
+
+int letterColor(char letter) { return std::isupper(static_cast<unsigned char>(letter)) ? 0 : 1; }
+
+bool refuse(std::string* fault, const char* why) {
+  if (fault != nullptr) *fault = why;
+  return false;
+}
+}  // namespace
+
+// A FEN record read into its parts, before anything is set up.
+struct FenRecord {
+  char squares[8][8] = {};  // [file][rank]: a piece letter, or 0 for an empty square
+  int turn = 0;
+  std::string castling;    // "-" or the rights of KQkq it names
+  int enPassantFile = -1;  // the file of the pawn that has just made a double step, if any
+};
+
+namespace {
+bool readPlacement(const std::string& placement, FenRecord& record) {
+  int x = 0;
+  int y = 7;
+  for (const char c : placement) {
+    if (c == '/') {
+      if (x != 8 || y == 0) return false;
+      x = 0;
+      --y;
+    } else if (c >= '1' && c <= '8') {
+      x += c - '0';
+      if (x > 8) return false;
+    } else if (std::string_view("PNBRQKpnbrqk").find(c) != std::string_view::npos && x < 8) {
+      record.squares[x++][y] = c;
+    } else {
+      return false;
+    }
+  }
+  return x == 8 && y == 0;
+}
+
+bool isCounter(const std::string& field) {
+  return !field.empty() && field.size() <= 9 && field.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Reads and checks everything of a record that the letters alone decide.
+bool readFen(std::string_view fen, FenPositions positions, FenRecord& record, std::string* fault) {
+  std::istringstream stream{std::string(fen)};
+  std::vector<std::string> fields;
+  for (std::string field; stream >> field;) fields.push_back(field);
+  if (fields.size() < 4 || fields.size() > 6) return refuse(fault, "a FEN record has 4 to 6 fields");
+  if (!readPlacement(fields[0], record)) return refuse(fault, "the placement does not describe 8 ranks of 8 squares");
+  if (fields[1] != "w" && fields[1] != "b") return refuse(fault, "the side to move is neither w nor b");
+  record.turn = fields[1] == "w" ? 0 : 1;
+  for (std::size_t i = 4; i < fields.size(); ++i) {
+    if (!isCounter(fields[i])) return refuse(fault, "a move counter is not a number");
+  }
+
+  int kings[2] = {0, 0};
+  for (int x = 0; x < 8; ++x) {
+    for (int y = 0; y < 8; ++y) {
+      const char c = record.squares[x][y];
+      if (c == 'K' || c == 'k') ++kings[letterColor(c)];
+      if ((c == 'P' || c == 'p') && (y == 0 || y == 7) && positions == FenPositions::reachable) {
+        return refuse(fault, "a pawn stands on the first or last rank");
+      }
+    }
+  }
+  if (positions == FenPositions::editable ? kings[0] == 0 || kings[1] == 0 : kings[0] != 1 || kings[1] != 1) {
+    return refuse(fault, "each side needs exactly one king");
+  }
+
+  record.castling = fields[2];
+  if (record.castling != "-") {
+    for (std::size_t i = 0; i < record.castling.size(); ++i) {
+      const char right = record.castling[i];
+      const std::size_t kind = std::string_view("KQkq").find(right);
+      if (kind == std::string_view::npos || record.castling.find(right, i + 1) != std::string::npos) {
+        return refuse(fault, "the castling field is not - or some of KQkq");
+      }
+      const int y = right == 'K' || right == 'Q' ? 0 : 7;
+      const int rookX = right == 'K' || right == 'k' ? 7 : 0;
+      const bool white = y == 0;
+      if (record.squares[4][y] != (white ? 'K' : 'k') || record.squares[rookX][y] != (white ? 'R' : 'r')) {
+        return refuse(fault, "a castling right without its king and rook on their squares");
+      }
+    }
+  }
+
+  if (fields[3] != "-") {
+    const int square = fields[3].size() == 2 ? Board::squareIndex(fields[3][0], fields[3][1]) : -1;
+    if (square < 0) return refuse(fault, "the en-passant field is not - or a square");
+    // The pawn of the side that has just moved stands in front of the square, and the square
+    // and the one it came from are empty.
+    const int x = square / 10;
+    const int y = square % 10;
+    const int forward = record.turn == 0 ? -1 : 1;
+    const char pawn = record.turn == 0 ? 'p' : 'P';
+    if (y != (record.turn == 0 ? 5 : 2) || record.squares[x][y + forward] != pawn || record.squares[x][y] != 0 ||
+        record.squares[x][y - forward] != 0) {
+      return refuse(fault, "no pawn has just passed the en-passant square");
+    }
+    record.enPassantFile = x;
+  }
+  return true;
+}
 }  // namespace
 
 Game::Game() : board(new Board(this)), moveTree(new MoveTree(this)), clock(calendarSeconds) { resetGame(); }
@@ -60,15 +183,24 @@ Piece* Game::adopt(std::unique_ptr<Piece> piece) {
 // ---- Setup --------------------------------------------------------------------------------
 
 void Game::resetGame() {
+  releaseGame();
+  setupBoard();
+  startHistory(0);
+}
+
+void Game::releaseGame() {
   enpasantable = nullptr;
-  playAs = 1;
   delete moveTree->root;
   moveTree->root = moveTree->current = moveTree->actual = nullptr;
   // Nothing names the old pieces once the old tree is gone.
   board->clearBoard();
   ownedPieces.clear();
-  setupBoard();
+}
+
+void Game::startHistory(int turn) {
+  playAs = turn == 0 ? 1 : 0;
   moveTree->root = new Move();
+  moveTree->root->turn = static_cast<std::uint32_t>(turn);
   moveTree->actual = moveTree->root;
   moveTree->current = moveTree->root;
 }
@@ -94,6 +226,61 @@ void Game::setupBoard() {
   placeBackRank(1, 7);
   blackKing = board->getPiece(4, 7);
   placePawns(1, 6);
+}
+
+bool Game::setupFen(std::string_view fen, std::string* fault, FenPositions positions) {
+  FenRecord record;
+  if (!readFen(fen, positions, record, fault)) return false;
+  if (positions == FenPositions::editable) {
+    placeFen(record);
+    return true;
+  }
+  // Only the position itself can tell whether the side that has just moved stands in check: a
+  // trial game is set up first, so that a refused record leaves this one as it was.
+  {
+    Game trial;
+    trial.placeFen(record);
+    if (trial.inCheck(trial.getKing(record.turn == 0 ? 1 : 0))) {
+      return refuse(fault, "the side not to move is in check");
+    }
+  }
+  placeFen(record);
+  return true;
+}
+
+void Game::placeFen(const FenRecord& record) {
+  releaseGame();
+  const std::string& rights = record.castling;
+  // In the record's order, rank 8 first: of two kings of a colour, the one read last is the
+  // king, as when edit mode places them.
+  for (int y = 7; y >= 0; --y) {
+    for (int x = 0; x < 8; ++x) {
+      const char letter = record.squares[x][y];
+      if (letter == 0) continue;
+      const int color = letterColor(letter);
+      Piece* const piece = adopt(newPiece(letter, color, this));
+      const char white = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+      auto hasRight = [&](char right) {
+        return rights.find(color == 0 ? right : static_cast<char>(std::tolower(right))) != std::string::npos;
+      };
+      if (white == 'P') piece->hasMoved = y != (color == 0 ? 1 : 6);
+      if (white == 'R') piece->hasMoved = !((x == 7 && hasRight('K')) || (x == 0 && hasRight('Q')));
+      // The rooks carry the rights: a king on its home square counts as unmoved, as in edit mode.
+      if (white == 'K') {
+        piece->hasMoved = !(x == 4 && y == (color == 0 ? 0 : 7));
+        setKing(color, piece);
+      }
+      board->placePiece(piece, x, y);
+    }
+  }
+  startHistory(record.turn);
+  if (record.enPassantFile >= 0) {
+    const int y = record.turn == 0 ? 4 : 3;
+    enpasantable = board->getPiece(record.enPassantFile, y);
+    // Recorded in the root, so that taking the first move back makes the pawn takeable again.
+    const int square = record.enPassantFile * 10 + y;
+    addChange({enpasantable, square, square, false, false, true});
+  }
 }
 
 void Game::clear() {
@@ -209,17 +396,17 @@ bool Game::causesCheck(Piece* piece, int mov) {
 }
 
 bool Game::endGame() {
-  const char* result = nullptr;
+  GameResult result{};
   if (inCheckmate(getKing(1))) {
-    result = "1-0 {White mates}";
+    result = GameResult::whiteMates;
   } else if (inCheckmate(getKing(0))) {
-    result = "0-1 {Black mates}";
+    result = GameResult::blackMates;
   } else if (inStalemate(getKing(getTurn()))) {
-    result = "1/2-1/2 {Stalemate}";
+    result = GameResult::stalemate;
+  } else {
+    return false;
   }
-  if (result == nullptr) return false;
-  handleOutput(result);
-  handleInput("force");
+  if (announceResult) announceResult(result);
   return true;
 }
 
@@ -232,50 +419,35 @@ bool Game::modSquare(std::string mod, int color) {
   const int x = square / 10;
   const int y = square % 10;
 
-  std::unique_ptr<Piece> created;
+  std::unique_ptr<Piece> created = newPiece(mod[0], color, this);
   bool moved = false;
   switch (mod[0]) {
     case 'P':
     case 'p':
-      created = std::make_unique<Pawn>(color, this);
       moved = y != (color == 0 ? 1 : 6);
-      break;
-    case 'N':
-    case 'n':
-      created = std::make_unique<Knight>(color, this);
-      break;
-    case 'B':
-    case 'b':
-      created = std::make_unique<Bishop>(color, this);
       break;
     case 'R':
     case 'r':
-      created = std::make_unique<Rook>(color, this);
       moved = !((x == 0 || x == 7) && y == (color == 0 ? 0 : 7));
-      break;
-    case 'Q':
-    case 'q':
-      created = std::make_unique<Queen>(color, this);
       break;
     case 'K':
     case 'k':
-      created = std::make_unique<King>(color, this);
       moved = !(x == 4 && y == (color == 0 ? 0 : 7));
       break;
     default:
       break;
   }
-  Piece* const newPiece = created ? adopt(std::move(created)) : nullptr;
-  if (newPiece != nullptr) newPiece->hasMoved = moved;
+  Piece* const placed = created ? adopt(std::move(created)) : nullptr;
+  if (placed != nullptr) placed->hasMoved = moved;
 
   Move* const node = moveTree->current;
-  if (newPiece != nullptr && (mod[0] == 'K' || mod[0] == 'k')) {
+  if (placed != nullptr && (mod[0] == 'K' || mod[0] == 'k')) {
     // The king role belongs to the node's history: taking the edit back hands it back.
     const int role = color == 0 ? 0 : 1;
     if (node->kingRoles == nullptr) node->kingRoles = new KingRoles();
     if (node->kingRoles->before[role] == nullptr) node->kingRoles->before[role] = getKing(color);
-    node->kingRoles->after[role] = newPiece;
-    setKing(color, newPiece);
+    node->kingRoles->after[role] = placed;
+    setKing(color, placed);
   }
 
   bool changed = false;
@@ -283,10 +455,10 @@ bool Game::modSquare(std::string mod, int color) {
     addChange({old, square, square, true, false, false});
     changed = true;
   }
-  if (newPiece != nullptr) {
-    newPiece->setLocation(x, y);
-    board->pieces[x][y] = newPiece;
-    addChange({newPiece, -11, square, false, false, false});
+  if (placed != nullptr) {
+    placed->setLocation(x, y);
+    board->pieces[x][y] = placed;
+    addChange({placed, -11, square, false, false, false});
     changed = true;
   } else {
     board->clearSpace(x, y);
@@ -459,13 +631,13 @@ bool Game::move(Move* mov) {
     mov = mov->parent;
   }
   while (mov->parent != moveTree->current->parent) {
-    if (moveTree->current->turn == 0) return false;
+    if (moveTree->current->parent == nullptr) return false;
     moveBack();
     path.push_back(mov);
     mov = mov->parent;
   }
   if (mov != moveTree->current) {
-    if (moveTree->current->turn == 0) return false;
+    if (moveTree->current->parent == nullptr) return false;
     moveBack();
     if (!moveForward(mov)) return false;
   }
@@ -496,6 +668,7 @@ std::string Game::chooseMove() {
   MoveList candidates;
   candidates.reserve(64);
   for (Piece* piece : pieces) piece->getMoves(candidates);
+  candidatesTried = candidates.size();
   // The candidates are distinct texts, so a node that one of them records here cannot be the
   // recorded continuation of a later one: only the continuations recorded before this call
   // need to be looked through, as move(std::string) would.

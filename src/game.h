@@ -5,11 +5,19 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "board.h"
 #include "moveTree.h"
 #include "piece.h"
+
+// What endGame found: a mate of either king, or the side to move stalemated.
+enum class GameResult { whiteMates, blackMates, stalemate };
+// Which positions a FEN record may describe: those a game can reach, or what edit mode can make.
+enum class FenPositions { reachable, editable };
+
+struct FenRecord;
 
 class Game {
   Piece* whiteKing = nullptr;
@@ -22,6 +30,10 @@ class Game {
   MoveTree* moveTree;
   // Whole seconds since the epoch, from which the engine picks its move.
   std::function<std::int64_t()> clock;
+  // How the front end says a result in its own protocol; endGame calls it when a game ends.
+  std::function<void(GameResult)> announceResult;
+  // The number of candidate moves the last chooseMove tried.
+  std::size_t candidatesTried = 0;
 
   Game();
   ~Game();
@@ -32,6 +44,15 @@ class Game {
   void clear();
   void resetGame();
   void setupBoard();
+  // Sets up the position of a FEN record as a new game: the pieces, the side to move (the root
+  // of the move tree has its parity), castling rights as the rooks' first-move
+  // flags, the en-passant pawn; the move counters are read and ignored. The engine plays the
+  // side not to move, as after resetGame. A malformed record, a castling right or en-passant
+  // square that the pieces do not bear out, and, unless `positions` is `editable`, a position no
+  // game can reach (not one king each, a pawn on the first or last rank, the side not to move in
+  // check) are refused: the game is left as it was and `fault`, when given, says why.
+  // `editable` takes what edit mode can make, as long as each side has a king.
+  bool setupFen(std::string_view fen, std::string* fault = nullptr, FenPositions positions = FenPositions::reachable);
   [[nodiscard]] int getTurn() const { return static_cast<int>(moveTree->current->turn % 2); }
   [[nodiscard]] Board* getBoard() const { return board; }
   [[nodiscard]] Piece* getKing(int color) const { return color == 0 ? whiteKing : blackKing; }
@@ -100,6 +121,13 @@ class Game {
   // An edit changes the position of the current node, so the continuations recorded from it
   // no longer describe it.
   void forgetContinuations();
+
+  // Releases the move tree and every piece: an empty board, no tree.
+  void releaseGame();
+  // A new root node for the position on the board, `turn` its side to move.
+  void startHistory(int turn);
+  // Sets up a record that has passed every test but the one of check.
+  void placeFen(const FenRecord& record);
 
   std::vector<std::unique_ptr<Piece>> ownedPieces;
 };

@@ -15,25 +15,6 @@ std::string squareText(int x, int y) {
   return {static_cast<char>('a' + x), static_cast<char>('1' + y)};
 }
 
-bool standsUnmoved(const Board& board, int x, int y, const char* name) {
-  Piece* piece = board.getPiece(x, y);
-  return piece != nullptr && !piece->hasMoved && piece->toShortString() == name;
-}
-
-// The castling rights that the placement gives: an unmoved king with an unmoved rook in the corner.
-std::string castlingRights(const Board& board) {
-  std::string rights;
-  if (standsUnmoved(board, 4, 0, "K") && standsUnmoved(board, 7, 0, "R")) rights += 'K';
-  if (standsUnmoved(board, 4, 0, "K") && standsUnmoved(board, 0, 0, "R")) rights += 'Q';
-  if (standsUnmoved(board, 4, 7, "k") && standsUnmoved(board, 7, 7, "r")) rights += 'k';
-  if (standsUnmoved(board, 4, 7, "k") && standsUnmoved(board, 0, 7, "r")) rights += 'q';
-  return rights.empty() ? "-" : rights;
-}
-
-bool onItsSquare(const Game& game, Piece* piece) {
-  return piece != nullptr && game.getBoard()->getPiece(piece->getX(), piece->getY()) == piece;
-}
-
 std::string joined(const std::vector<std::string>& line) {
   if (line.empty()) return "the start";
   std::string text;
@@ -81,45 +62,8 @@ class PerftWalk {
 }  // namespace
 
 ::testing::AssertionResult setUpFen(Game& game, std::string_view fen) {
-  std::istringstream fields{std::string(fen)};
-  std::string placement;
-  std::string side = "w";
-  std::string castling;
-  std::string enPassant = "-";
-  fields >> placement >> side >> castling >> enPassant;
-  if (side != "w") return ::testing::AssertionFailure() << "only white to move can be set up: " << fen;
-  if (enPassant != "-") return ::testing::AssertionFailure() << "no en-passant square can be set up: " << fen;
-
-  game.resetGame();
-  game.clear();
-  int x = 0;
-  int y = 7;
-  for (char c : placement) {
-    if (c == '/') {
-      if (x != 8) return ::testing::AssertionFailure() << "rank " << y + 1 << " does not hold 8 squares: " << fen;
-      x = 0;
-      --y;
-    } else if (c >= '1' && c <= '8') {
-      x += c - '0';
-    } else if (x < 8 && y >= 0 && std::string_view("PNBRQKpnbrqk").find(c) != std::string_view::npos) {
-      const int color = std::isupper(static_cast<unsigned char>(c)) ? 0 : 1;
-      const std::string line{static_cast<char>(std::toupper(static_cast<unsigned char>(c))), static_cast<char>('a' + x),
-                             static_cast<char>('1' + y)};
-      if (!game.modSquare(line, color)) return ::testing::AssertionFailure() << "modSquare refused " << line;
-      ++x;
-    } else {
-      return ::testing::AssertionFailure() << "unreadable placement '" << c << "': " << fen;
-    }
-  }
-  if (x != 8 || y != 0) return ::testing::AssertionFailure() << "the placement does not cover 64 squares: " << fen;
-  if (!onItsSquare(game, game.getKing(0)) || !onItsSquare(game, game.getKing(1))) {
-    return ::testing::AssertionFailure() << "each side needs a king: " << fen;
-  }
-  const std::string rights = castlingRights(*game.getBoard());
-  if (!castling.empty() && castling != rights) {
-    return ::testing::AssertionFailure() << "the placement gives castling " << rights << ", the record says "
-                                         << castling << ": " << fen;
-  }
+  std::string fault;
+  if (!game.setupFen(fen, &fault, FenPositions::editable)) return ::testing::AssertionFailure() << fault << ": " << fen;
   return ::testing::AssertionSuccess();
 }
 

@@ -1,5 +1,5 @@
-// Positions for rule tests and perft: a FEN reader that sets a game up the way edit mode does,
-// a whole-board snapshot to compare positions, and perft with its per-move divide.
+// Positions for rule tests and perft: a game set up from FEN, a whole-board snapshot to compare
+// positions, and perft with its per-move divide.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,10 +17,8 @@ class Piece;
 
 namespace tarnwick::test {
 
-// Sets `game` up from a FEN record: a fresh game, the board cleared with `clear`, then one
-// `modSquare` per piece (capital letters white). Only white to move and no en-passant square
-// can be set up this way; castling rights follow from where kings and rooks stand, and the
-// castling field must say exactly what they give. Fails, naming the fault, on anything else.
+// Sets `game` up from a FEN record with the game's own reader, taking any position edit mode
+// can make; fails, naming the fault, when the reader refuses it.
 [[nodiscard]] ::testing::AssertionResult setUpFen(Game& game, std::string_view fen);
 
 // What one square shows: its occupant and the occupant's own record of where it stands and
