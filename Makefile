@@ -5,7 +5,7 @@ WERROR   ?= $(if $(CI),ON,OFF)
 PREFIX   ?= /usr/local
 BUILD    := build
 
-.PHONY: all deps run release test bench fuzz install clean
+.PHONY: all deps run release test bench fuzz install deb clean
 
 all: release
 
@@ -44,6 +44,11 @@ fuzz:
 
 install: release
 	cmake --install $(BUILD)/release --prefix $(PREFIX)
+
+# The Debian package $(BUILD)/deb/tarnwick_<version>-1_<arch>.deb, made by CPack from the
+# Release build.
+deb: release
+	@cd $(BUILD)/release && cpack -G DEB -B $(abspath $(BUILD))/deb
 
 clean:
 	rm -rf $(BUILD)

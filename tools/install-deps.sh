@@ -22,6 +22,9 @@ needed=(
   "groff-base:/usr/bin/groff"
   "time:/usr/bin/time"
   "procps:/usr/bin/ps"
+  "dpkg-dev:/usr/bin/dpkg-shlibdeps"
+  "file:/usr/bin/file"
+  "lintian:/usr/bin/lintian"
 )
 extra=("$@")
 
