@@ -8,13 +8,14 @@
 #include <cstdio>
 #endif
 
-// When it returns, standard input and output pass bytes unchanged: on Windows the C runtime
-// would otherwise write every "\n" as "\r\n" and end the input at a Ctrl-Z, so the Windows
-// build would differ from the Linux one. A "\r" before a line feed is still dropped by the
-// reader, as everywhere. Elsewhere there is nothing to do.
+// When it returns, standard input, output and error pass bytes unchanged: on Windows the C
+// runtime would otherwise write every "\n" as "\r\n" and end the input at a Ctrl-Z, so the
+// Windows build would differ from the Linux one. A "\r" before a line feed is still dropped by
+// the reader, as everywhere. Elsewhere there is nothing to do.
 inline void useBinaryStdio() {
 #ifdef _WIN32
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
 #endif
 }
