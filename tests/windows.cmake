@@ -104,5 +104,6 @@ endif()
 
 add_test(NAME wine_same_bytes
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/wine-same-bytes.sh $<TARGET_FILE:tarnwick>
-                 ${CMAKE_CURRENT_BINARY_DIR}/wine-tarnwick.sh ${CMAKE_CURRENT_BINARY_DIR}/wine-same-bytes)
+                 ${CMAKE_CURRENT_BINARY_DIR}/wine-tarnwick.sh ${CMAKE_CURRENT_BINARY_DIR}/wine-same-bytes
+                 $<TARGET_FILE:tarnwick-uci> ${CMAKE_CURRENT_BINARY_DIR}/wine-tarnwick-uci.sh)
 set_tests_properties(wine_same_bytes PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120 LABELS wine)

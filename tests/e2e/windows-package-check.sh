@@ -18,6 +18,7 @@ fail() {
 failures=0
 
 [ -f "$zip" ] || { echo "FAIL: no archive at $zip"; exit 1; }
+zip=$(realpath "$zip")
 rm -rf "$work"
 mkdir -p "$work"
 (cd "$work" && cmake -E tar xf "$zip") || { echo "FAIL: $zip does not unpack"; exit 1; }
