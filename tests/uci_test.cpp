@@ -129,6 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1"},
         SamePosition{"ContinuingTheLine", "position startpos moves e2e4\nposition startpos moves e2e4 e7e5",
                      "position fen rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2"},
+        SamePosition{"FromNoMovesToMoves", "position startpos\nposition startpos moves e2e4 e7e5",
+                     "position fen rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2"},
         SamePosition{"LeavingTheLine", "position startpos moves e2e4 e7e5 g1f3\nposition startpos moves d2d4",
                      "position fen rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 1"},
         SamePosition{"BackToAShorterLineAndOnAgain",
@@ -152,7 +154,14 @@ INSTANTIATE_TEST_SUITE_P(
 // A move list stops at its first bad move; the moves before it stand.
 INSTANTIATE_TEST_SUITE_P(
     BadMoves, UciPositions,
-    ::testing::Values(refused("Illegal", "position startpos moves e2e4 e7e5 e1e3 d2d4",
+    ::testing::Values(refused("IllegalAmongTheAddedMoves",
+                              "position startpos moves e2e4\nposition startpos moves e2e4 e2e4",
+                              "position startpos moves e2e4"),
+                      refused("TheLineAfterARefusalIsReadWhole",
+                              "position startpos moves e2e4\nposition startpos moves e2e4 e7e5 e1e1\n"
+                              "position startpos moves e2e4 e7e5 g1f3",
+                              "position fen rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"),
+                      refused("Illegal", "position startpos moves e2e4 e7e5 e1e3 d2d4",
                               "position fen rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2"),
                       refused("OffTheBoard", "position startpos moves e2e4 e7e9",
                               "position fen rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"),
