@@ -6,6 +6,7 @@
 #include <istream>
 
 #include "board.h"
+#include "commandLine.h"
 #include "piece.h"
 
 namespace {
@@ -127,7 +128,7 @@ bool UciFrontEnd::handleLine(std::string_view line) {
   reportUnknown(unknown);
 
   if (command == "uci") {
-    say("id name Tarnwick 0.3.0");
+    say("id name " + std::string(versionLine));
     say("id author the Tarnwick developers");
     say("uciok");
   } else if (command == "isready") {
