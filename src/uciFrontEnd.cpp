@@ -82,10 +82,7 @@ std::string positionFields(const std::string& fen) {
 }
 }  // namespace
 
-UciFrontEnd::UciFrontEnd() : lineStart(startFen) {
-  game.playAs = -1;
-  lineNodes.push_back(game.moveTree->root);
-}
+UciFrontEnd::UciFrontEnd() { beginLine(std::string(startFen)); }
 
 void UciFrontEnd::run(std::istream& in) {
   // Lines of a long game are read in blocks rather than a character at a time.
