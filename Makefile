@@ -5,7 +5,7 @@ WERROR   ?= $(if $(CI),ON,OFF)
 PREFIX   ?= /usr/local
 BUILD    := build
 
-.PHONY: all deps run release test bench fuzz install clean
+.PHONY: all deps run release test bench fuzz fuzz-uci install clean
 
 all: release
 
@@ -33,10 +33,13 @@ bench:
 	cmake --build $(BUILD)/bench -j $(JOBS)
 	bench/run.sh $(BUILD)/bench
 
-# make fuzz FUZZ_SECONDS=600
+# make fuzz FUZZ_SECONDS=600 fuzzes the xboard program, make fuzz-uci the UCI one.
 FUZZ_SECONDS ?= 600
 fuzz:
 	fuzz/run.sh $(FUZZ_SECONDS)
+
+fuzz-uci:
+	fuzz/run.sh $(FUZZ_SECONDS) tarnwick-uci
 
 install: release
 	cmake --install $(BUILD)/release --prefix $(PREFIX)
