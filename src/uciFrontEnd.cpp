@@ -72,7 +72,7 @@ std::string positionFields(const std::string& fen) {
 }
 }  // namespace
 
-UciFrontEnd::UciFrontEnd() {
+UciFrontEnd::UciFrontEnd() : lineStart(startFen) {
   game.playAs = -1;
   lineNodes.push_back(game.moveTree->root);
 }
@@ -124,7 +124,7 @@ bool UciFrontEnd::handleLine(std::string_view line) {
   } else if (command == "ucinewgame") {
     game.resetGame();
     game.playAs = -1;
-    lineStart.clear();
+    lineStart = startFen;
     lineNodes.assign(1, game.moveTree->root);
     lineMoves.clear();
   } else if (command == "stop") {
@@ -150,6 +150,7 @@ void UciFrontEnd::position(const Tokens& args, Tokens& unknown) {
   bool started = false;
   std::string fen;
   if (at < args.size() && args[at] == "startpos") {
+    fen = startFen;
     started = true;
     ++at;
   } else if (at < args.size() && args[at] == "fen") {
@@ -169,11 +170,10 @@ void UciFrontEnd::position(const Tokens& args, Tokens& unknown) {
 }
 
 bool UciFrontEnd::startLine(const std::string& fen) {
-  std::string start = fen.empty() ? std::string() : positionFields(fen);
-  if (start == startFen) start.clear();
+  std::string start = positionFields(fen);
   // The same start: extendLine keeps what the new line shares with the old one.
   if (start == lineStart) return true;
-  if (start.empty()) {
+  if (start == startFen) {
     game.resetGame();
   } else if (std::string fault; !game.setupFen(fen, &fault)) {
     say("info string invalid FEN (" + fault + "): the position is unchanged: " + fen);

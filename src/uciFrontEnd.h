@@ -29,15 +29,15 @@ class UciFrontEnd {
   void go(const Tokens& args, Tokens& unknown);
   // Sends the bestmove held back by "go infinite" or "go ponder", if there is one.
   void releaseBestMove();
-  // Starts the line afresh from the start position or from `fen`; false, with the game as it
-  // was, when the game refuses the record.
+  // Starts the line afresh from the position of `fen`, unless the line already starts there;
+  // false, with the game as it was, when the game refuses the record.
   bool startLine(const std::string& fen);
   // Plays `moves` from the end of the line; stops at the first one that is malformed or illegal.
   void extendLine(const Tokens& moves, std::size_t from);
   // A five-character move text names a promotion: a pawn's move to the last rank.
   [[nodiscard]] bool promotionFits(const std::string& text) const;
 
-  // The start position's FEN without its move counters, or empty for the standard one.
+  // The FEN of the line's start position without its move counters.
   std::string lineStart;
   // The nodes of the line from its start (the root) and the move texts between them.
   std::vector<Move*> lineNodes;
