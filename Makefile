@@ -5,7 +5,7 @@ WERROR   ?= $(if $(CI),ON,OFF)
 PREFIX   ?= /usr/local
 BUILD    := build
 
-.PHONY: all deps run release test bench fuzz fuzz-uci install clean
+.PHONY: all deps run release test bench fuzz fuzz-uci install deb clean
 
 all: release
 
@@ -28,7 +28,11 @@ test: deps
 	cmake --build $(BUILD)/clang -j $(JOBS)
 	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS)
 
+# The benchmarks, chess.js (bench/package.json) for the perft ratio, and the pipe instruments;
+# BENCH_CPU=none turns off pinning the pipe measurements to one CPU (bench/run.sh).
 bench:
+	@command -v npm >/dev/null && [ -x /usr/bin/time ] || tools/install-deps.sh nodejs npm
+	cd bench && npm ci --no-audit --no-fund --loglevel=error
 	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCH=ON -DTARNWICK_WERROR=$(WERROR) >/dev/null
 	cmake --build $(BUILD)/bench -j $(JOBS)
 	bench/run.sh $(BUILD)/bench
@@ -43,6 +47,11 @@ fuzz-uci:
 
 install: release
 	cmake --install $(BUILD)/release --prefix $(PREFIX)
+
+# The Debian package $(BUILD)/deb/tarnwick_<version>-1_<arch>.deb, made by CPack from the
+# Release build.
+deb: release
+	@cd $(BUILD)/release && cpack -G DEB -B $(abspath $(BUILD))/deb
 
 clean:
 	rm -rf $(BUILD)

@@ -1,6 +1,8 @@
 # Installation in the layout of Debian's xboard engines:
-#   games/tarnwick                          the engine, the only thing put on PATH
-#   share/man/man6/tarnwick.6               its manual page
+#   games/tarnwick                          the xboard engine
+#   games/tarnwick-uci                      the UCI engine; these two are all that goes on PATH
+#   share/man/man6/tarnwick.6               their manual pages
+#   share/man/man6/tarnwick-uci.6
 #   share/games/plugins/xboard/tarnwick.eng the entry xboard adds to its engine list
 #   share/games/plugins/logos/tarnwick.png  the logo xboard shows beside the clock
 # `cmake --install BUILD --prefix P` (or `make install PREFIX=P`) installs under P.
@@ -10,8 +12,11 @@ set(TARNWICK_INSTALL_GAMESDIR games CACHE STRING "Where the engine binary goes, 
 set(TARNWICK_INSTALL_PLUGINDIR ${CMAKE_INSTALL_DATAROOTDIR}/games/plugins
     CACHE STRING "Where xboard looks for engine plugin files, relative to the prefix")
 
-install(TARGETS tarnwick RUNTIME DESTINATION ${TARNWICK_INSTALL_GAMESDIR})
-install(FILES docs/tarnwick.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(TARGETS tarnwick tarnwick-uci RUNTIME DESTINATION ${TARNWICK_INSTALL_GAMESDIR})
+# The Debian package ships the pages compressed instead (cmake/package.cmake), hence a
+# component of their own.
+set(TARNWICK_MAN_PAGES docs/tarnwick.6 docs/tarnwick-uci.6)
+install(FILES ${TARNWICK_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT manual)
 
 # The logo is drawn at build time from its vector source by a small program of our own, so a
 # fresh machine needs nothing beyond the compiler to install it.

@@ -6,6 +6,7 @@
 #include <istream>
 
 #include "board.h"
+#include "commandLine.h"
 #include "piece.h"
 
 namespace {
@@ -25,16 +26,24 @@ void say(std::string_view text) {
   std::cout.flush();
 }
 
+bool isSpace(char c) { return whitespace.find(c) != std::string_view::npos; }
+
 std::vector<std::string_view> split(std::string_view line) {
   std::vector<std::string_view> tokens;
-  for (std::size_t at = line.find_first_not_of(whitespace); at != std::string_view::npos;) {
-    const std::size_t end = std::min(line.find_first_of(whitespace, at), line.size());
-    tokens.push_back(line.substr(at, end - at));
-    at = line.find_first_not_of(whitespace, end);
+  std::size_t at = 0;
+  while (true) {
+    while (at < line.size() && isSpace(line[at])) ++at;
+    if (at == line.size()) return tokens;
+    const std::size_t start = at;
+    while (at < line.size() && !isSpace(line[at])) ++at;
+    tokens.push_back(line.substr(start, at - start));
   }
-  return tokens;
 }
 
+std::string_view withoutTrailingSpace(std::string_view line) {
+  while (!line.empty() && isSpace(line.back())) line.remove_suffix(1);
+  return line;
+}
 std::string joined(const std::vector<std::string_view>& tokens, std::size_t from, std::size_t to) {
   std::string text;
   for (std::size_t i = from; i < to; ++i) {
@@ -87,6 +96,8 @@ void UciFrontEnd::run(std::istream& in) {
 }
 
 bool UciFrontEnd::handleLine(std::string_view line) {
+  line = withoutTrailingSpace(line);
+  if (continuesLastPosition(line)) return true;
   const Tokens tokens = split(line);
   Tokens unknown;
   std::size_t at = 0;
@@ -98,7 +109,8 @@ bool UciFrontEnd::handleLine(std::string_view line) {
   const std::string_view command = tokens[at];
   const Tokens args(tokens.begin() + static_cast<std::ptrdiff_t>(at) + 1, tokens.end());
   if (command == "position") {
-    position(args, unknown);
+    lastPosition.clear();
+    if (position(args, unknown)) lastPosition = line;
     return true;
   }
   if (command == "go") {
@@ -116,7 +128,7 @@ bool UciFrontEnd::handleLine(std::string_view line) {
   reportUnknown(unknown);
 
   if (command == "uci") {
-    say("id name Tarnwick 0.3.0");
+    say("id name " + std::string(versionLine));
     say("id author the Tarnwick developers");
     say("uciok");
   } else if (command == "isready") {
@@ -127,6 +139,7 @@ bool UciFrontEnd::handleLine(std::string_view line) {
     lineStart = startFen;
     lineNodes.assign(1, game.moveTree->root);
     lineMoves.clear();
+    lastPosition.clear();
   } else if (command == "stop") {
     releaseBestMove();
   } else if (command == "ponderhit") {
@@ -142,7 +155,7 @@ bool UciFrontEnd::handleLine(std::string_view line) {
   return true;
 }
 
-void UciFrontEnd::position(const Tokens& args, Tokens& unknown) {
+bool UciFrontEnd::position(const Tokens& args, Tokens& unknown) {
   std::size_t at = 0;
   while (at < args.size() && args[at] != "startpos" && args[at] != "fen" && args[at] != "moves") {
     unknown.push_back(args[at++]);
@@ -163,10 +176,30 @@ void UciFrontEnd::position(const Tokens& args, Tokens& unknown) {
   reportUnknown(unknown);
   if (!started) {
     say("info string position needs startpos or fen: the position is unchanged");
-    return;
+    return false;
   }
-  if (!startLine(fen)) return;
-  extendLine(args, std::min(at + 1, args.size()));
+  if (!startLine(fen)) return false;
+  return extendLine(args, std::min(at + 1, args.size())) && unknown.empty();
+}
+
+bool UciFrontEnd::continuesLastPosition(std::string_view line) {
+  // The GUI sends the whole game again with one or two moves more: when the line it sent last
+  // was taken whole, only the new moves need reading.
+  if (lastPosition.empty() || !line.starts_with(lastPosition)) return false;
+  std::string_view added = line.substr(lastPosition.size());
+  if (!added.empty() && !isSpace(added.front())) return false;
+  Tokens moves = split(added);
+  if (!lastPosition.ends_with(" moves") && lastPosition.find(" moves ") == std::string::npos) {
+    if (moves.empty()) return true;
+    if (moves.front() != "moves") return false;
+    moves.erase(moves.begin());
+  }
+  if (playMoves(moves, 0)) {
+    lastPosition = line;
+  } else {
+    lastPosition.clear();
+  }
+  return true;
 }
 
 bool UciFrontEnd::startLine(const std::string& fen) {
@@ -186,7 +219,7 @@ bool UciFrontEnd::startLine(const std::string& fen) {
   return true;
 }
 
-void UciFrontEnd::extendLine(const Tokens& moves, std::size_t from) {
+bool UciFrontEnd::extendLine(const Tokens& moves, std::size_t from) {
   std::size_t kept = 0;
   while (kept < lineMoves.size() && from + kept < moves.size() && lineMoves[kept] == moves[from + kept]) ++kept;
   // Back to where the lines part: the tree's cursor walks there, replaying recorded nodes.
@@ -194,20 +227,25 @@ void UciFrontEnd::extendLine(const Tokens& moves, std::size_t from) {
   game.commitMove();
   lineNodes.resize(kept + 1);
   lineMoves.resize(kept);
-  for (std::size_t i = from + kept; i < moves.size(); ++i) {
+  return playMoves(moves, from + kept);
+}
+
+bool UciFrontEnd::playMoves(const Tokens& moves, std::size_t from) {
+  for (std::size_t i = from; i < moves.size(); ++i) {
     const std::string text(moves[i]);
     if (!Board::moveFormat(text) || !promotionFits(text)) {
       say("info string malformed move " + text + ": the moves before it are played");
-      return;
+      return false;
     }
     if (!game.move(text)) {
       say("info string illegal move " + text + ": the moves before it are played");
-      return;
+      return false;
     }
     game.commitMove();
     lineNodes.push_back(game.moveTree->current);
     lineMoves.push_back(text);
   }
+  return true;
 }
 
 bool UciFrontEnd::promotionFits(const std::string& text) const {
@@ -242,25 +280,28 @@ void UciFrontEnd::go(const Tokens& args, Tokens& unknown) {
   game.playAs = side;
   const std::string move = game.chooseMove();
   game.playAs = -1;
+  std::string info;
   std::string bestMove;
   if (move.starts_with(noMove)) {
-    say(game.inCheck(game.getKing(side)) ? "info depth 0 score mate 0" : "info depth 0 score cp 0");
+    info = game.inCheck(game.getKing(side)) ? "info depth 0 score mate 0" : "info depth 0 score cp 0";
     bestMove = "bestmove (none)";
   } else {
     // The chosen move is a continuation its trial recorded: replayed, evaluated, taken back.
     game.move(move);
     const double score = game.evaluateBoard() * (side == 0 ? 1 : -1);
     game.moveBack();
-    say("info depth 1 score cp " + std::to_string(std::lround(score * 100)) + " nodes " +
-        std::to_string(game.candidatesTried) + " pv " + move);
+    info = "info depth 1 score cp " + std::to_string(std::lround(score * 100)) + " nodes " +
+           std::to_string(game.candidatesTried) + " pv " + move;
     bestMove = "bestmove " + move;
   }
   if (infinite || ponder) {
+    say(info);
     heldBestMove = bestMove;
     holdingInfinite = infinite;
     holdingPonder = ponder;
   } else {
-    say(bestMove);
+    // Both lines in one write: the GUI is woken once, for the line it waits for.
+    say(info + "\n" + bestMove);
   }
 }
 

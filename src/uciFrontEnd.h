@@ -25,15 +25,23 @@ class UciFrontEnd {
  private:
   using Tokens = std::vector<std::string_view>;
 
-  void position(const Tokens& args, Tokens& unknown);
+  // True when the command was taken whole: its start, every move, no unknown token.
+  bool position(const Tokens& args, Tokens& unknown);
+  // Handles a position line that repeats the last one taken whole and adds moves; false, having
+  // done nothing, for any other line.
+  bool continuesLastPosition(std::string_view line);
   void go(const Tokens& args, Tokens& unknown);
   // Sends the bestmove held back by "go infinite" or "go ponder", if there is one.
   void releaseBestMove();
   // Starts the line afresh from the position of `fen`, unless the line already starts there;
   // false, with the game as it was, when the game refuses the record.
   bool startLine(const std::string& fen);
-  // Plays `moves` from the end of the line; stops at the first one that is malformed or illegal.
-  void extendLine(const Tokens& moves, std::size_t from);
+  // Makes the line the one of `moves` from `from` on: keeps what the two share, walks back to
+  // where they part and plays the rest. False after a malformed or illegal move, which is
+  // reported; the moves before it stand.
+  bool extendLine(const Tokens& moves, std::size_t from);
+  // Plays `moves` from `from` on at the end of the line, as extendLine does.
+  bool playMoves(const Tokens& moves, std::size_t from);
   // A five-character move text names a promotion: a pawn's move to the last rank.
   [[nodiscard]] bool promotionFits(const std::string& text) const;
 
@@ -42,6 +50,10 @@ class UciFrontEnd {
   // The nodes of the line from its start (the root) and the move texts between them.
   std::vector<Move*> lineNodes;
   std::vector<std::string> lineMoves;
+
+  // The last position line taken whole, without trailing space; empty when there is none or
+  // the line has changed since.
+  std::string lastPosition;
 
   std::string heldBestMove;  // empty when no search is held open
   bool holdingPonder = false;

@@ -2,10 +2,11 @@
 // follows the clock, a reply is checked against the legal moves the game's rules give.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "board.h"
 #include "engineProcess.h"
 #include "fen.h"
 #include "game.h"
@@ -50,15 +51,26 @@ bool isOneOf(const std::string& move, const std::vector<std::string>& moves) {
   return std::find(moves.begin(), moves.end(), move) != moves.end();
 }
 
-const std::regex infoLine(R"(info depth 1 score cp -?\d+ nodes \d+ pv ([a-h][1-8][a-h][1-8][qrbn]?))");
+// The move of an info line of the form "info depth 1 score cp N nodes N pv MOVE", or "" when the
+// line has another form.
+std::string infoMove(const std::string& line) {
+  std::istringstream words(line);
+  std::string info, depth, one, score, cp, nodes, pv, move, more;
+  long centipawns = 0;
+  unsigned long candidates = 0;
+  words >> info >> depth >> one >> score >> cp >> centipawns >> nodes >> candidates >> pv >> move;
+  const bool form = words && !(words >> more) && info == "info" && depth == "depth" && one == "1" && score == "score" &&
+                    cp == "cp" && nodes == "nodes" && pv == "pv";
+  return form && Board::moveFormat(move) ? move : "";
+}
 
 // One search's reply: the info line and the bestmove, whose move is legal and the info's pv.
 void expectSearchReply(const Lines& lines, std::size_t at, const std::vector<std::string>& legal) {
   ASSERT_GE(lines.size(), at + 2);
-  std::smatch match;
-  ASSERT_TRUE(std::regex_match(lines[at], match, infoLine)) << lines[at];
-  EXPECT_EQ(lines[at + 1], "bestmove " + match[1].str());
-  EXPECT_TRUE(isOneOf(match[1].str(), legal)) << lines[at + 1];
+  const std::string move = infoMove(lines[at]);
+  ASSERT_NE(move, "") << lines[at];
+  EXPECT_EQ(lines[at + 1], "bestmove " + move);
+  EXPECT_TRUE(isOneOf(move, legal)) << lines[at + 1];
 }
 
 TEST(UciHandshake, AnswersTheHandshakeAndIgnoresWhatHasNoEffect) {
@@ -117,6 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1"},
         SamePosition{"ContinuingTheLine", "position startpos moves e2e4\nposition startpos moves e2e4 e7e5",
                      "position fen rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2"},
+        SamePosition{"FromNoMovesToMoves", "position startpos\nposition startpos moves e2e4 e7e5",
+                     "position fen rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2"},
         SamePosition{"LeavingTheLine", "position startpos moves e2e4 e7e5 g1f3\nposition startpos moves d2d4",
                      "position fen rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 1"},
         SamePosition{"BackToAShorterLineAndOnAgain",
@@ -140,7 +154,14 @@ INSTANTIATE_TEST_SUITE_P(
 // A move list stops at its first bad move; the moves before it stand.
 INSTANTIATE_TEST_SUITE_P(
     BadMoves, UciPositions,
-    ::testing::Values(refused("Illegal", "position startpos moves e2e4 e7e5 e1e3 d2d4",
+    ::testing::Values(refused("IllegalAmongTheAddedMoves",
+                              "position startpos moves e2e4\nposition startpos moves e2e4 e2e4",
+                              "position startpos moves e2e4"),
+                      refused("TheLineAfterARefusalIsReadWhole",
+                              "position startpos moves e2e4\nposition startpos moves e2e4 e7e5 e1e1\n"
+                              "position startpos moves e2e4 e7e5 g1f3",
+                              "position fen rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"),
+                      refused("Illegal", "position startpos moves e2e4 e7e5 e1e3 d2d4",
                               "position fen rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2"),
                       refused("OffTheBoard", "position startpos moves e2e4 e7e9",
                               "position fen rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"),
@@ -325,13 +346,13 @@ class UciHeldSearch : public ::testing::Test {
   }
   void expectHeldReply(const std::string& release) {
     const std::string info = next();
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(info, match, infoLine)) << info;
+    const std::string move = infoMove(info);
+    ASSERT_NE(move, "") << info;
     EXPECT_TRUE(engine.silentFor(300ms));
     engine.send("isready\n");
     EXPECT_EQ(next(), "readyok");
     engine.send(release + "\n");
-    EXPECT_EQ(next(), "bestmove " + match[1].str());
+    EXPECT_EQ(next(), "bestmove " + move);
   }
 
   EngineSession engine{uciEngineBinary()};
@@ -366,14 +387,14 @@ TEST_F(UciHeldSearch, ANewGoEndsTheHeldSearchFirst) {
   const std::string info = next();
   engine.send("go\n");
   EXPECT_TRUE(next().starts_with("bestmove ")) << "the held search's bestmove";
-  EXPECT_TRUE(std::regex_match(next(), infoLine));
+  EXPECT_NE(infoMove(next()), "");
   EXPECT_TRUE(next().starts_with("bestmove "));
 }
 
 TEST(UciEndOfInput, EndsCleanlyWithASearchHeldOpen) {
   const Lines lines = uci("position startpos\ngo infinite");
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(std::regex_match(lines[0], infoLine)) << lines[0];
+  EXPECT_NE(infoMove(lines[0]), "") << lines[0];
 }
 
 }  // namespace

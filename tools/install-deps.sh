@@ -15,12 +15,16 @@ needed=(
   "valgrind:/usr/bin/valgrind"
   "xboard:/usr/games/xboard"
   "fairymax:/usr/games/fairymax"
+  "polyglot:/usr/games/polyglot"
   "xvfb:/usr/bin/xvfb-run"
   "xauth:/usr/bin/xauth"
   "man-db:/usr/bin/man"
   "groff-base:/usr/bin/groff"
   "time:/usr/bin/time"
   "procps:/usr/bin/ps"
+  "dpkg-dev:/usr/bin/dpkg-shlibdeps"
+  "file:/usr/bin/file"
+  "lintian:/usr/bin/lintian"
 )
 extra=("$@")
 

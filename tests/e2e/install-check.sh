@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks the installed tree the way a user meets
-# it: the engine in games/ and nothing else on PATH, a man page that renders without warnings,
-# and xboard's plugin file and logo naming and showing the installed engine.
+# it: the two programs in games/ and nothing else on PATH, man pages that render without
+# warnings, and xboard's plugin file and logo naming and showing the installed engine.
 # Usage: install-check.sh BUILD_DIR SCRATCH_DIR
 # Exit status: 0 passed, 1 failed, 77 skipped (a tool the check needs is missing).
 set -uo pipefail
@@ -31,8 +31,8 @@ if ! cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1; t
 fi
 
 # Exactly these files, and so nothing in bin/.
-expected=$(printf '%s\n' games/tarnwick share/games/plugins/logos/tarnwick.png \
-  share/games/plugins/xboard/tarnwick.eng share/man/man6/tarnwick.6 | sort)
+expected=$(printf '%s\n' games/tarnwick games/tarnwick-uci share/games/plugins/logos/tarnwick.png \
+  share/games/plugins/xboard/tarnwick.eng share/man/man6/tarnwick.6 share/man/man6/tarnwick-uci.6 | sort)
 installed=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort)
 [ "$installed" = "$expected" ] || fail "installed files differ from the layout:
 $(diff <(echo "$expected") <(echo "$installed"))"
@@ -47,6 +47,27 @@ if [ -x "$engine" ]; then
   [ ! -s "$scratch/engine.stderr" ] || fail "the installed engine wrote to stderr: $(cat "$scratch/engine.stderr")"
 else
   fail "$engine is not an executable file"
+fi
+
+uci_engine=$prefix/games/tarnwick-uci
+if [ -x "$uci_engine" ]; then
+  output=$("$uci_engine" --version 2>"$scratch/uci.stderr")
+  [ "$output" = "Tarnwick 0.3.0" ] || fail "the installed tarnwick-uci --version printed '$output'"
+  [ ! -s "$scratch/uci.stderr" ] || fail "the installed tarnwick-uci wrote to stderr: $(cat "$scratch/uci.stderr")"
+else
+  fail "$uci_engine is not an executable file"
+fi
+
+uci_page=$prefix/share/man/man6/tarnwick-uci.6
+if [ -f "$uci_page" ]; then
+  MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$uci_page" >"$scratch/uci-man.txt" 2>"$scratch/uci-man.stderr" ||
+    fail "man -l tarnwick-uci.6 failed"
+  [ ! -s "$scratch/uci-man.stderr" ] || fail "man -l tarnwick-uci.6 warned: $(cat "$scratch/uci-man.stderr")"
+  groff -ww -z -man "$uci_page" 2>"$scratch/uci-groff.stderr" || fail "groff failed on tarnwick-uci.6"
+  [ ! -s "$scratch/uci-groff.stderr" ] || fail "groff warned on tarnwick-uci.6: $(cat "$scratch/uci-groff.stderr")"
+  grep -q '^TARNWICK-UCI(6)' "$scratch/uci-man.txt" || fail "tarnwick-uci.6 has no TARNWICK-UCI(6) header"
+else
+  fail "no man page at $uci_page"
 fi
 
 page=$prefix/share/man/man6/tarnwick.6
@@ -67,6 +88,17 @@ if [ -f "$page" ]; then
 else
   fail "no man page at $page"
 fi
+
+# Both pages document every option that both programs list in --help.
+for program in "$engine" "$uci_engine"; do
+  [ -x "$program" ] || continue
+  for option in $("$program" --help | grep -oE '^  --[a-z-]+'); do
+    for text in "$scratch/man.txt" "$scratch/uci-man.txt"; do
+      [ -f "$text" ] || continue
+      grep -qE "^       $option( |$)" "$text" || fail "$(basename "$text") has no entry for $option"
+    done
+  done
+done
 
 eng=$prefix/share/games/plugins/xboard/tarnwick.eng
 if [ -f "$eng" ]; then
@@ -91,6 +123,7 @@ if DESTDIR=$scratch/stage cmake --install "$build" --prefix /usr >>"$scratch/ins
   [ "$(sed -n 2p "$staged" 2>/dev/null)" = /usr/games/tarnwick ] ||
     fail "with DESTDIR the plugin file names '$(sed -n 2p "$staged" 2>/dev/null)' instead of /usr/games/tarnwick"
   [ -x "$scratch/stage/usr/games/tarnwick" ] || fail "with DESTDIR the engine is not under the stage"
+  [ -x "$scratch/stage/usr/games/tarnwick-uci" ] || fail "with DESTDIR tarnwick-uci is not under the stage"
 else
   fail "cmake --install with DESTDIR failed"
 fi

@@ -1,0 +1,113 @@
+#include "commandLine.h"
+
+#include <charconv>
+#include <ostream>
+#include <vector>
+
+#include "game.h"
+
+namespace {
+
+constexpr std::string_view frozenClockOption = "--frozen-clock";
+
+// Whole seconds since the epoch: decimal digits only, no sign, within the clock's range.
+std::optional<std::int64_t> secondsFrom(std::string_view text) {
+  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+  std::int64_t seconds = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return seconds;
+}
+
+CommandLine refusal(std::string reason) {
+  CommandLine refused;
+  refused.action = CommandLine::Action::refuse;
+  refused.refusal = std::move(reason);
+  return refused;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
+  CommandLine line;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (argument == "--help") {
+      line.action = CommandLine::Action::showHelp;
+      return line;
+    }
+    if (argument == "--version") {
+      line.action = CommandLine::Action::showVersion;
+      return line;
+    }
+    std::optional<std::string_view> value;
+    if (argument == frozenClockOption) {
+      if (i + 1 == arguments.size()) return refusal("option '--frozen-clock' needs a number of seconds");
+      value = arguments[++i];
+    } else if (argument.starts_with(frozenClockOption) && argument[frozenClockOption.size()] == '=') {
+      value = argument.substr(frozenClockOption.size() + 1);
+    }
+    if (value) {
+      line.frozenSeconds = secondsFrom(*value);
+      if (!line.frozenSeconds) {
+        return refusal("invalid number of seconds for '--frozen-clock': '" + std::string(*value) + "'");
+      }
+    } else if (argument.starts_with("-")) {
+      return refusal("unknown option '" + std::string(argument) + "'");
+    } else {
+      return refusal("unexpected argument '" + std::string(argument) + "'");
+    }
+  }
+  return line;
+}
+
+std::string usageText(const ProgramDescription& program) {
+  const std::string name(program.name);
+  return "Usage: " + name + " [--frozen-clock SECONDS]\n       " + name + " --help | --version\n";
+}
+
+std::string helpText(const ProgramDescription& program) {
+  const std::string name(program.name);
+  return usageText(program) + "\n" + std::string(versionLine) +
+         ", a chess engine that answers at once with one of its legal moves,\n"
+         "picked by the clock's seconds.\n"
+         "Protocol: " +
+         std::string(program.protocol) +
+         ", on standard input and output,\n"
+         "for a chess GUI that starts it through a pipe or for a person at a terminal.\n"
+         "Without options it starts at once and waits for commands.\n"
+         "\n"
+         "Options:\n"
+         "  --frozen-clock SECONDS  read the clock as SECONDS (whole seconds since 1970) for the\n"
+         "                          whole run, so that the moves depend on the position alone\n"
+         "                          and a game replays identically\n"
+         "  --help                  print this help and exit\n"
+         "  --version               print the version and exit\n"
+         "\n"
+         "The manual: man " +
+         name + " (section 6, games)\n";
+}
+
+std::optional<int> prepareStart(const ProgramDescription& program, int argc, char* argv[], Game& game,
+                                std::ostream& out, std::ostream& err) {
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const CommandLine line = parseCommandLine(arguments);
+  switch (line.action) {
+    case CommandLine::Action::showHelp:
+      out << helpText(program) << std::flush;
+      return 0;
+    case CommandLine::Action::showVersion:
+      out << versionLine << std::endl;
+      return 0;
+    case CommandLine::Action::refuse:
+      err << program.name << ": " << line.refusal << '\n' << usageText(program) << std::flush;
+      return 2;
+    case CommandLine::Action::startEngine:
+      break;
+  }
+  if (line.frozenSeconds) {
+    const std::int64_t seconds = *line.frozenSeconds;
+    game.clock = [seconds] { return seconds; };
+  }
+  return std::nullopt;
+}

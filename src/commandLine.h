@@ -1,0 +1,44 @@
+// The command line of both programs: --help, --version and the frozen clock, read before the
+// engine starts.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+class Game;
+
+inline constexpr std::string_view versionLine = "Tarnwick 0.3.0";
+
+// What one program says about itself in its usage and help texts.
+struct ProgramDescription {
+  std::string_view name;      // the command, also the manual page's name: "tarnwick"
+  std::string_view protocol;  // the protocol it speaks, as a phrase for the help text
+};
+
+inline constexpr ProgramDescription xboardProgram{"tarnwick", "the xboard/WinBoard engine protocol (version 1)"};
+inline constexpr ProgramDescription uciProgram{"tarnwick-uci", "the Universal Chess Interface (UCI)"};
+
+// What the arguments ask for, in the order the program reads them.
+struct CommandLine {
+  enum class Action { startEngine, showHelp, showVersion, refuse };
+  Action action = Action::startEngine;
+  std::optional<std::int64_t> frozenSeconds;  // --frozen-clock: the clock's one reading
+  std::string refusal;                        // with refuse: what was wrong, as one line
+};
+
+// Reads the arguments after the program's name. --help and --version end the reading where
+// they stand; the first argument that is no option, or an option with a bad value, is refused.
+[[nodiscard]] CommandLine parseCommandLine(std::span<const std::string_view> arguments);
+
+[[nodiscard]] std::string usageText(const ProgramDescription& program);
+[[nodiscard]] std::string helpText(const ProgramDescription& program);
+
+// Does what the command line asks before the engine starts: prints the help or the version to
+// `out`, or a refusal and the usage to `err`, or freezes the game's clock. Returns the exit
+// status when the program must end now, nothing when the engine is to start.
+[[nodiscard]] std::optional<int> prepareStart(const ProgramDescription& program, int argc, char* argv[], Game& game,
+                                              std::ostream& out, std::ostream& err);
