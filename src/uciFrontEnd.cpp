@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 #include <istream>
+#include <utility>
 
 #include "board.h"
 #include "commandLine.h"
@@ -81,10 +82,7 @@ std::string positionFields(const std::string& fen) {
 }
 }  // namespace
 
-UciFrontEnd::UciFrontEnd() : lineStart(startFen) {
-  game.playAs = -1;
-  lineNodes.push_back(game.moveTree->root);
-}
+UciFrontEnd::UciFrontEnd() { beginLine(std::string(startFen)); }
 
 void UciFrontEnd::run(std::istream& in) {
   // Lines of a long game are read in blocks rather than a character at a time.
@@ -135,11 +133,7 @@ bool UciFrontEnd::handleLine(std::string_view line) {
     say("readyok");
   } else if (command == "ucinewgame") {
     game.resetGame();
-    game.playAs = -1;
-    lineStart = startFen;
-    lineNodes.assign(1, game.moveTree->root);
-    lineMoves.clear();
-    lastPosition.clear();
+    beginLine(std::string(startFen));
   } else if (command == "stop") {
     releaseBestMove();
   } else if (command == "ponderhit") {
@@ -212,11 +206,16 @@ bool UciFrontEnd::startLine(const std::string& fen) {
     say("info string invalid FEN (" + fault + "): the position is unchanged: " + fen);
     return false;
   }
+  beginLine(start);
+  return true;
+}
+
+void UciFrontEnd::beginLine(std::string start) {
   game.playAs = -1;
-  lineStart = start;
+  lineStart = std::move(start);
   lineNodes.assign(1, game.moveTree->root);
   lineMoves.clear();
-  return true;
+  lastPosition.clear();
 }
 
 bool UciFrontEnd::extendLine(const Tokens& moves, std::size_t from) {

@@ -36,6 +36,8 @@ class UciFrontEnd {
   // Starts the line afresh from the position of `fen`, unless the line already starts there;
   // false, with the game as it was, when the game refuses the record.
   bool startLine(const std::string& fen);
+  // The line of a game just set up: its start position and nothing played.
+  void beginLine(std::string start);
   // Makes the line the one of `moves` from `from` on: keeps what the two share, walks back to
   // where they part and plays the rest. False after a malformed or illegal move, which is
   // reported; the moves before it stand.
