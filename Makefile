@@ -5,7 +5,7 @@ WERROR   ?= $(if $(CI),ON,OFF)
 PREFIX   ?= /usr/local
 BUILD    := build
 
-.PHONY: all deps run release windows test bench fuzz install deb clean
+.PHONY: all deps run release windows test bench fuzz fuzz-uci install deb clean
 
 all: release
 
@@ -45,10 +45,13 @@ bench:
 	cmake --build $(BUILD)/bench -j $(JOBS)
 	bench/run.sh $(BUILD)/bench
 
-# make fuzz FUZZ_SECONDS=600
+# make fuzz FUZZ_SECONDS=600 fuzzes the xboard program, make fuzz-uci the UCI one.
 FUZZ_SECONDS ?= 600
 fuzz:
 	fuzz/run.sh $(FUZZ_SECONDS)
+
+fuzz-uci:
+	fuzz/run.sh $(FUZZ_SECONDS) tarnwick-uci
 
 install: release
 	cmake --install $(BUILD)/release --prefix $(PREFIX)

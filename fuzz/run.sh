@@ -1,40 +1,57 @@
 #!/usr/bin/env bash
-# Fuzzes the engine on standard input with AFL++ for a bounded time.
+# Fuzzes one of the engine's programs on standard input with AFL++ for a bounded time.
 #
-#   fuzz/run.sh SECONDS          (make fuzz FUZZ_SECONDS=600)
+#   fuzz/run.sh SECONDS [PROGRAM]   (make fuzz FUZZ_SECONDS=600, make fuzz-uci FUZZ_SECONDS=600)
 #
-# Builds three instrumented copies of the engine under build/fuzz (plain, CmpLog and one with
-# AddressSanitizer), then runs FUZZ_JOBS instances of afl-fuzz in parallel (default 4) for
-# SECONDS each, seeded with fuzz/seeds and the dictionary fuzz/tarnwick.dict (about an hour of
-# CPU time: FUZZ_JOBS=6 fuzz/run.sh 600). Findings go to
-# build/fuzz/findings; every crash and hang found is minimised into build/fuzz/minimised.
-# A crash or hang worth keeping belongs in fuzz/regressions, which the test suite replays.
+# PROGRAM is tarnwick (the xboard program, the default) or tarnwick-uci. Builds three
+# instrumented copies of it (plain, CmpLog and one with AddressSanitizer), then runs FUZZ_JOBS
+# instances of afl-fuzz in parallel (default 4) for SECONDS each (about an hour of CPU time:
+# FUZZ_JOBS=6 fuzz/run.sh 600). Each program has seeds, a dictionary and a working folder of
+# its own, so that both can be fuzzed at once:
+#
+#   tarnwick      fuzz/seeds      fuzz/tarnwick.dict  build/fuzz      fuzz/regressions
+#   tarnwick-uci  fuzz/uci-seeds  fuzz/uci.dict       build/fuzz/uci  fuzz/uci-regressions
+#
+# Findings go to findings/ in the working folder; every crash and hang found is minimised into
+# its minimised/. A crash or hang worth keeping belongs in the program's regressions folder,
+# which the test suite replays.
 #
 # Environment: FUZZ_JOBS (parallel instances), FUZZ_TIMEOUT (ms per run, default 2000),
 # FUZZ_RESUME=1 to carry on from the previous findings instead of starting afresh.
 set -euo pipefail
 
-seconds=${1:?usage: fuzz/run.sh SECONDS}
+usage="usage: fuzz/run.sh SECONDS [tarnwick|tarnwick-uci]"
+seconds=${1:?$usage}
+program=${2:-tarnwick}
 jobs=${FUZZ_JOBS:-4}
 timeout=${FUZZ_TIMEOUT:-2000}
 root=$(cd "$(dirname "$0")/.." && pwd)
 fuzzDir=$root/fuzz
-buildDir=$root/build/fuzz
+case $program in
+  tarnwick)
+    seeds=$fuzzDir/seeds dictionary=$fuzzDir/tarnwick.dict buildDir=$root/build/fuzz ;;
+  tarnwick-uci)
+    seeds=$fuzzDir/uci-seeds dictionary=$fuzzDir/uci.dict buildDir=$root/build/fuzz/uci ;;
+  *)
+    echo "fuzz: no program $program; $usage" >&2
+    exit 2 ;;
+esac
 findings=$buildDir/findings
 minimised=$buildDir/minimised
 
 "$root/tools/install-deps.sh" afl++
 
 # One instrumented build per flavour: afl-clang-fast++ reads AFL_LLVM_CMPLOG and AFL_USE_ASAN
-# at compile time, so each flavour gets a build directory of its own.
+# at compile time, so each flavour gets a build directory of its own. The builds take as many
+# cores as the fuzzing will.
 build() {
   local name=$1
   shift
   env "$@" CXX=afl-clang-fast++ cmake -S "$root" -B "$buildDir/$name" -DCMAKE_BUILD_TYPE=Release \
     -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF >/dev/null
-  env "$@" cmake --build "$buildDir/$name" -j "$(nproc)" --target tarnwick >/dev/null
+  env "$@" cmake --build "$buildDir/$name" -j "$jobs" --target "$program" >/dev/null
 }
-echo "fuzz: building instrumented engines in $buildDir"
+echo "fuzz: building instrumented copies of $program in $buildDir"
 build plain AFL_QUIET=1
 build cmplog AFL_QUIET=1 AFL_LLVM_CMPLOG=1
 build asan AFL_QUIET=1 AFL_USE_ASAN=1 AFL_USE_UBSAN=1
@@ -48,7 +65,7 @@ mkdir -p "$findings" "$minimised"
 
 export AFL_NO_UI=1 AFL_SKIP_CPUFREQ=1 AFL_TRY_AFFINITY=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1
 # Sessions longer than this are slow to run and add nothing that a shorter one cannot reach.
-common=(-i "$fuzzDir/seeds" -o "$findings" -x "$fuzzDir/tarnwick.dict" -t "$timeout" -V "$seconds" -G 16384)
+common=(-i "$seeds" -o "$findings" -x "$dictionary" -t "$timeout" -V "$seconds" -G 16384)
 
 # The engine picks its move by the calendar clock, which makes a run hard to repeat. Most
 # instances therefore run it with the clock held still (fuzz/fixedClock.c, preloaded), each at
@@ -64,13 +81,13 @@ pids=()
 for ((i = 0; i < jobs; i++)); do
   if [ "$i" -eq 0 ]; then
     name=main
-    args=(-M main -c "$buildDir/cmplog/tarnwick" -- "$buildDir/plain/tarnwick")
+    args=(-M main -c "$buildDir/cmplog/$program" -- "$buildDir/plain/$program")
   elif [ "$i" -eq $((jobs - 1)) ] && [ "$jobs" -ge 3 ]; then
     name=asan
-    args=(-S asan -m none -- "$buildDir/asan/tarnwick")
+    args=(-S asan -m none -- "$buildDir/asan/$program")
   else
     name=s$i
-    args=(-S "s$i" -- "$buildDir/plain/tarnwick")
+    args=(-S "s$i" -- "$buildDir/plain/$program")
   fi
   clock=$((1800000000 + 7919 * i))
   if [ "$name" != asan ] && [ $((i % 2)) -eq 1 ]; then clock=real; fi
@@ -115,10 +132,10 @@ for ((i = 0; i < ${#names[@]}; i++)); do
       found=$((found + 1))
       out="$minimised/$kind-$name-$(basename "$input" | cut -d, -f1 | tr ':' '-')"
       if [ "$kind" = crashes ]; then
-        env "${clockEnv[@]}" afl-tmin -m none -t "$timeout" -i "$input" -o "$out" -- "$buildDir/asan/tarnwick" \
+        env "${clockEnv[@]}" afl-tmin -m none -t "$timeout" -i "$input" -o "$out" -- "$buildDir/asan/$program" \
           >/dev/null 2>&1 || cp "$input" "$out"
       else
-        env "${clockEnv[@]}" afl-tmin -H -t "$timeout" -i "$input" -o "$out" -- "$buildDir/plain/tarnwick" \
+        env "${clockEnv[@]}" afl-tmin -H -t "$timeout" -i "$input" -o "$out" -- "$buildDir/plain/$program" \
           >/dev/null 2>&1 || cp "$input" "$out"
       fi
     done

@@ -98,9 +98,12 @@ while(programs)
     tarnwick_wine_tests(${program} "${filter}" TARNWICK_TEST_ENGINE wine-tarnwick.sh)
   endif()
 endwhile()
-if(TARGET uci_test)
-  tarnwick_wine_tests(uci_test "*" TARNWICK_TEST_UCI_ENGINE wine-tarnwick-uci.sh)
-endif()
+# The UCI protocol tests and the UCI fuzz replay, against tarnwick-uci.exe.
+foreach(program uci_test uci_fuzz_replay_test)
+  if(TARGET ${program})
+    tarnwick_wine_tests(${program} "*" TARNWICK_TEST_UCI_ENGINE wine-tarnwick-uci.sh)
+  endif()
+endforeach()
 
 add_test(NAME wine_same_bytes
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/wine-same-bytes.sh $<TARGET_FILE:tarnwick>
