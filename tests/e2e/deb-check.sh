@@ -91,8 +91,9 @@ done
 answers() {
   local program=$1 input=$2
   shift 2
+  # The program's own status: printf may die of SIGPIPE when the program reads nothing (--help).
   printf '%s' "$input" | "$program" "$@" 2>&1
-  echo "exit status $?"
+  echo "exit status ${PIPESTATUS[1]}"
 }
 xboard_dialogue=$'e2e4\nd2d4\nprint\nhelp\nquit\n'
 uci_dialogue=$'uci\nisready\nposition startpos moves e2e4\ngo\nd\nquit\n'
