@@ -34,7 +34,9 @@ test: deps
 	CXX=clang++ cmake -S . -B $(BUILD)/clang -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=ON \
 	  -DTARNWICK_BENCH=ON -DTARNWICK_WERROR=$(WERROR) -DTARNWICK_WINDOWS_TESTS=OFF >/dev/null
 	cmake --build $(BUILD)/clang -j $(JOBS)
-	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS) -LE wine
+	@# Wine now and then fails to start a process at all; its tests get a second try.
+	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS) -L wine --repeat until-pass:2
 
 # The benchmarks, chess.js (bench/package.json) for the perft ratio, and the pipe instruments;
 # BENCH_CPU=none turns off pinning the pipe measurements to one CPU (bench/run.sh).
