@@ -9,18 +9,9 @@ set -uo pipefail
 source_dir=${1:?source directory}
 scratch=${2:?scratch directory}
 version=${3:?project version}
-for tool in cpack dpkg-deb dpkg-shlibdeps dpkg-parsechangelog file gzip lintian man; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIPPED: $tool is not installed (tools/install-deps.sh installs it)"
-    exit 77
-  fi
-done
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+# shellcheck source=tests/e2e/checks.sh
+. "$(dirname "$0")/checks.sh"
+requireTools cpack dpkg-deb dpkg-shlibdeps dpkg-parsechangelog file gzip lintian man
 
 rm -rf "$scratch"
 mkdir -p "$scratch"

@@ -8,18 +8,9 @@ set -uo pipefail
 
 build=${1:?build directory}
 scratch=${2:?scratch directory}
-for tool in man groff; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIPPED: $tool is not installed (tools/install-deps.sh installs it)"
-    exit 77
-  fi
-done
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+# shellcheck source=tests/e2e/checks.sh
+. "$(dirname "$0")/checks.sh"
+requireTools man groff
 
 rm -rf "$scratch"
 mkdir -p "$scratch"
