@@ -45,8 +45,8 @@ class Game {
   void resetGame();
   void setupBoard();
   // Sets up the position of a FEN record as a new game: the pieces, the side to move (the root
-  // of the move tree has its parity), castling rights as the rooks' first-move
-  // flags, the en-passant pawn; the move counters are read and ignored. The engine plays the
+  // of the move tree has its parity), castling rights as the rooks' first-move flags, the
+  // en-passant pawn; the move counters are read and ignored. The engine plays the
   // side not to move, as after resetGame. A malformed record, a castling right or en-passant
   // square that the pieces do not bear out, and, unless `positions` is `editable`, a position no
   // game can reach (not one king each, a pawn on the first or last rank, the side not to move in
