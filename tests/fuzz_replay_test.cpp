@@ -6,34 +6,20 @@
 // is renamed.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "corpus.h"
 #include "engineProcess.h"
 
 namespace fs = std::filesystem;
+using tarnwick::test::corpus;
 using tarnwick::test::runEngine;
 
 namespace {
-const fs::path fuzzDir = fs::path(__FILE__).parent_path().parent_path() / "fuzz";
-
-// The files of one corpus directory, by name; with `open` the unfixed ones, else the rest.
-std::vector<fs::path> corpus(const char* directory, bool open = false) {
-  std::vector<fs::path> files;
-  std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(fuzzDir / directory, ignored)) {
-    const std::string name = entry.path().filename().string();
-    if (!entry.is_regular_file() || name.starts_with(".")) continue;
-    if (name.starts_with("open-") == open) files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 // Replays every file of `files`; the name of each failing one is in the failure message.
 void replayAll(const std::vector<fs::path>& files) {
   for (const fs::path& path : files) {
@@ -55,7 +41,7 @@ void replayAll(const std::vector<fs::path>& files) {
 // without anything else to change.
 TEST(FuzzReplay, SeedSessionsEndCleanlyUnderTheSanitizers) {
   const auto files = corpus("seeds");
-  EXPECT_GE(files.size(), 10U) << fuzzDir;
+  EXPECT_GE(files.size(), 10U) << tarnwick::test::fuzzDirectory();
   replayAll(files);
 }
 

@@ -7,7 +7,6 @@
 // renamed.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,28 +14,15 @@
 #include <string_view>
 #include <vector>
 
+#include "corpus.h"
 #include "engineProcess.h"
 
 namespace fs = std::filesystem;
+using tarnwick::test::corpus;
 using tarnwick::test::runEngine;
 using tarnwick::test::uciEngineBinary;
 
 namespace {
-const fs::path fuzzDir = fs::path(__FILE__).parent_path().parent_path() / "fuzz";
-
-// The files of one corpus directory, by name; with `open` the unfixed ones, else the rest.
-std::vector<fs::path> corpus(const char* directory, bool open = false) {
-  std::vector<fs::path> files;
-  std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(fuzzDir / directory, ignored)) {
-    const std::string name = entry.path().filename().string();
-    if (!entry.is_regular_file() || name.starts_with(".")) continue;
-    if (name.starts_with("open-") == open) files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 // "bestmove (none)", or "bestmove" and a move in coordinate notation ("e7e8q").
 bool isBestMoveLine(std::string_view line) {
   if (!line.starts_with("bestmove ")) return false;
@@ -75,7 +61,7 @@ void replayAll(const std::vector<fs::path>& files) {
 // without anything else to change.
 TEST(UciFuzzReplay, SeedSessionsEndCleanlyUnderTheSanitizers) {
   const auto files = corpus("uci-seeds");
-  EXPECT_GE(files.size(), 10U) << fuzzDir;
+  EXPECT_GE(files.size(), 10U) << tarnwick::test::fuzzDirectory();
   replayAll(files);
 }
 
