@@ -103,6 +103,17 @@ bool handleInput(std::string input) {
   return true;
 }
 
+void handleInputLine(std::string line) {
+  static std::string last;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.empty()) {
+    line = last;
+  } else {
+    last = line;
+  }
+  handleInput(line);
+}
+
 void announceResult(GameResult result) {
   switch (result) {
     case GameResult::whiteMates:

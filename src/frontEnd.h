@@ -17,5 +17,8 @@ inline constexpr const char* featureLine = "feature myname=\"Tarnwick 0.3.0\" si
 void announceResult(GameResult result);
 // Handles one command line (an empty line has already been replaced by the last one).
 bool handleInput(std::string input);
+// Handles one line of the program's input as read, without its line feed: a carriage return
+// at its end belongs to the line end, and an empty line repeats the last non-empty one.
+void handleInputLine(std::string line);
 // Writes one line and flushes it.
 bool handleOutput(std::string output);

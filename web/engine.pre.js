@@ -1,0 +1,92 @@
+// The module's own interface, inside emscripten's factory: one line in, the reply lines out.
+// The module's main has already run (the command line from Module.arguments) when the factory's
+// promise resolves.
+//   engine.send(line)        handles one command line (a string); returns the reply lines
+//   engine.readLines()       the lines written since the last call (the xboard greeting)
+//   engine.readErrorLines()  the same for standard error (a refused command line)
+//   engine.sendBytes(bytes)  one line as bytes, without its line feed; returns the bytes written
+//   engine.takeBytes(stream) the bytes written to stream 1 (output) or 2 (error) so far
+//   engine.status            null while the program runs, its exit status once it has ended
+
+// Under node the command line is the caller's, not node's own.
+if (!Module['arguments']) Module['arguments'] = [];
+
+// The program's exit ("quit", or main returning at start) comes back as the ExitStatus thrown
+// here, which send catches; nothing ends or marks the caller's process.
+Module['quit'] = function (status, toThrow) {
+  throw toThrow;
+};
+
+// Node's fetch cannot read a file path: there the wasm beside the script is read from disk.
+if (typeof process == 'object' && typeof process.versions == 'object' && typeof process.versions.node == 'string' &&
+    !Module['instantiateWasm'] && !Module['wasmBinary']) {
+  Module['instantiateWasm'] = function (imports, receiveInstance) {
+    const bytes = require('fs').readFileSync(wasmBinaryFile);
+    WebAssembly.instantiate(bytes, imports).then(function (result) {
+      receiveInstance(result.instance, result.module);
+    });
+    return {};
+  };
+}
+
+Module['status'] = null;
+
+(function () {
+  const encoder = new TextEncoder();
+  const decoder = new TextDecoder();
+  let pendingOut = '';
+  let pendingErr = '';
+
+  function noteStatus() {
+    const status = Module['_tarnwickStatus']();
+    if (status >= 0) Module['status'] = status;
+  }
+
+  Module['takeBytes'] = function (stream) {
+    const start = Module['_tarnwickTakeOutput'](stream);
+    const size = Module['_tarnwickTakenSize']();
+    return HEAPU8.slice(start, start + size);
+  };
+
+  Module['sendBytes'] = function (bytes) {
+    if (Module['status'] !== null) return new Uint8Array(0);
+    const address = Module['_malloc'](bytes.length + 1);
+    HEAPU8.set(bytes, address);
+    try {
+      Module['_tarnwickLine'](address, bytes.length);
+    } catch (error) {
+      if (!(error instanceof ExitStatus)) throw error;
+      Module['status'] = error.status;
+    }
+    Module['_free'](address);
+    noteStatus();
+    return Module['takeBytes'](1);
+  };
+
+  // Whole lines of `text` after what was left over; the rest is kept for later.
+  function splitLines(text, keep) {
+    const lines = text.split('\n');
+    keep(lines.pop());
+    return lines;
+  }
+
+  Module['readLines'] = function () {
+    noteStatus();
+    return splitLines(pendingOut + decoder.decode(Module['takeBytes'](1)), function (rest) {
+      pendingOut = rest;
+    });
+  };
+
+  Module['readErrorLines'] = function () {
+    return splitLines(pendingErr + decoder.decode(Module['takeBytes'](2)), function (rest) {
+      pendingErr = rest;
+    });
+  };
+
+  Module['send'] = function (line) {
+    const out = Module['sendBytes'](encoder.encode(String(line)));
+    return splitLines(pendingOut + decoder.decode(out), function (rest) {
+      pendingOut = rest;
+    });
+  };
+})();

@@ -1,0 +1,30 @@
+// The UCI program for the web: its main does what the native main does before the read loop,
+// and tarnwickLine takes the place of the loop, one line a call.
+#include <iostream>
+#include <string_view>
+
+#include "commandLine.h"
+#include "uciFrontEnd.h"
+#include "webEntry.h"
+
+namespace {
+UciFrontEnd& frontEnd() {
+  static auto* uci = new UciFrontEnd;
+  return *uci;
+}
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  web::captureOutput();
+  if (const auto status = prepareStart(uciProgram, argc, argv, frontEnd().game, std::cout, std::cerr)) {
+    return web::endRun(*status);
+  }
+  return 0;
+}
+
+int tarnwickLine(const char* bytes, std::size_t size) {
+  if (tarnwickStatus() >= 0) return 0;
+  if (frontEnd().handleLine(std::string_view(bytes, size))) return 1;
+  web::endRun(0);
+  return 0;
+}

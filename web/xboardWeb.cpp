@@ -1,0 +1,24 @@
+// The xboard program for the web: its main does what the native main does before the read loop,
+// and tarnwickLine takes the place of the loop, one line a call.
+#include <iostream>
+#include <string>
+
+#include "commandLine.h"
+#include "frontEnd.h"
+#include "webEntry.h"
+
+int main(int argc, char* argv[]) {
+  web::captureOutput();
+  if (const auto status = prepareStart(xboardProgram, argc, argv, *currentGame, std::cout, std::cerr)) {
+    return web::endRun(*status);
+  }
+  handleOutput(featureLine);
+  return 0;
+}
+
+// "quit" ends the program by std::exit, as natively; the module's caller sees the exit.
+int tarnwickLine(const char* bytes, std::size_t size) {
+  if (tarnwickStatus() >= 0) return 0;
+  handleInputLine(std::string(bytes, size));
+  return 1;
+}
