@@ -5,7 +5,7 @@ WERROR   ?= $(if $(CI),ON,OFF)
 PREFIX   ?= /usr/local
 BUILD    := build
 
-.PHONY: all deps run release windows test bench fuzz fuzz-uci install deb clean
+.PHONY: all deps run release windows web web-run test bench fuzz fuzz-uci install deb clean
 
 all: release
 
@@ -23,6 +23,21 @@ windows: deps
 	  -DCMAKE_BUILD_TYPE=Release -DTARNWICK_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(BUILD)/windows -j $(JOBS)
 	@cd $(BUILD)/windows && cpack
+
+# The browser build in $(BUILD)/web: the UCI program as a Web Worker script (tarnwick-uci.js,
+# .mjs and .wasm), the xboard program (tarnwick.js), the page (index.html) and the npm package
+# tarnwick-<version>.tgz; emscripten through cmake/emscripten.cmake (make deps installs it).
+WEB_SITE := $(abspath $(BUILD))/web
+web: deps
+	@cmake -S . -B $(BUILD)/web-cmake -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DTARNWICK_WERROR=$(WERROR) -DTARNWICK_WEB_SITE=$(WEB_SITE) >/dev/null
+	@cmake --build $(BUILD)/web-cmake -j $(JOBS)
+
+# Serves the page on 127.0.0.1 only, with a plain static file server.
+WEB_PORT ?= 8000
+web-run: web
+	@echo "Tarnwick in the browser: http://127.0.0.1:$(WEB_PORT)/  (Ctrl-C stops the server)"
+	@python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_SITE)
 
 run: release
 	@$(BUILD)/release/tarnwick
