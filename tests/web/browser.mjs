@@ -59,3 +59,57 @@ export async function watchedPage(browser, siteUrl) {
   });
   return { page, faults };
 }
+
+// Clicks the middle of a square of the page's board with the mouse, as a person does.
+export async function clickSquare(page, square) {
+  const box = await page.$eval(`#board rect.square[data-square="${square}"]`, (rect) => {
+    const { x, y, width, height } = rect.getBoundingClientRect();
+    return { x: x + width / 2, y: y + height / 2 };
+  });
+  await page.mouse.click(box.x, box.y);
+}
+
+// Plays `move` (coordinate notation) on the page's board by clicking its two squares, and
+// its promotion piece in the promotion dialog.
+export async function clickMove(page, move) {
+  await clickSquare(page, move.slice(0, 2));
+  await clickSquare(page, move.slice(2, 4));
+  if (move.length === 5) {
+    const button = `.promotion-dialog-button[data-piece$="${move[4]}"]`;
+    await page.waitForSelector(button, { visible: true, timeout: 5000 });
+    await page.click(button);
+  }
+}
+
+// The page's game: its move list in coordinate notation, its FEN, its result.
+export function pageGame(page) {
+  return page.evaluate(() => ({
+    moves: (document.getElementById('moves').dataset.uci ?? '').split(' ').filter(Boolean),
+    fen: document.body.dataset.fen,
+    result: document.getElementById('status').dataset.result ?? '',
+    status: document.getElementById('status').textContent,
+    engineFault: document.body.dataset.engineFault ?? '',
+  }));
+}
+
+// Waits until the page's game satisfies `condition` (a function of pageGame's value).
+export async function waitForGame(page, condition, what, timeout = 10000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const game = await pageGame(page);
+    if (condition(game)) return game;
+    if (Date.now() > end) throw new Error(`waited ${timeout} ms for ${what}; the page shows ${JSON.stringify(game)}`);
+    await new Promise((resume) => setTimeout(resume, 20));
+  }
+}
+
+// A small seeded generator, so that a failing random game can be played again.
+export function seededRandom(seed) {
+  let state = seed >>> 0 || 1;
+  return (below) => {
+    state ^= state << 13;
+    state ^= state >>> 17;
+    state ^= state << 5;
+    return (state >>> 0) % below;
+  };
+}

@@ -1,0 +1,53 @@
+// The npm package as its user meets it: installed from tarnwick-<version>.tgz into a scratch
+// project (no registry needed: it has no dependencies), loaded by require and by import in a
+// node process of its own, and spoken to in UCI.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import test from 'node:test';
+
+import { scratch, site } from './programs.mjs';
+
+const version = '0.3.0';
+
+test('the package installs and runs in node', () => {
+  const project = path.join(scratch(), 'package-user');
+  fs.rmSync(project, { recursive: true, force: true });
+  fs.mkdirSync(project, { recursive: true });
+  fs.writeFileSync(path.join(project, 'package.json'), '{ "name": "package-user", "private": true }\n');
+  const tarball = path.join(site(), `tarnwick-${version}.tgz`);
+  execFileSync('npm', ['install', '--offline', '--no-audit', '--no-fund', '--loglevel=error', tarball], {
+    cwd: project,
+    stdio: 'inherit',
+  });
+
+  const installed = path.join(project, 'node_modules', 'tarnwick');
+  assert.deepEqual(fs.readdirSync(installed).sort(), [
+    'README.md',
+    'package.json',
+    'tarnwick-uci.js',
+    'tarnwick-uci.mjs',
+    'tarnwick-uci.wasm',
+  ]);
+  const manifest = JSON.parse(fs.readFileSync(path.join(installed, 'package.json'), 'utf8'));
+  assert.equal(manifest.version, version);
+
+  const script = `
+    const createTarnwickUci = require('tarnwick');
+    createTarnwickUci({ arguments: ['--frozen-clock', '1800000000'] }).then((engine) => {
+      const replies = ['uci', 'isready', 'position startpos moves e2e4', 'go', 'quit'].flatMap((line) => engine.send(line));
+      console.log(JSON.stringify({ replies, status: engine.status }));
+    });`;
+  const viaRequire = JSON.parse(execFileSync('node', ['-e', script], { cwd: project, encoding: 'utf8' }));
+  assert.equal(viaRequire.status, 0);
+  assert.deepEqual(viaRequire.replies.slice(0, 4), ['id name Tarnwick 0.3.0', 'id author the Tarnwick developers', 'uciok', 'readyok']);
+  assert.match(viaRequire.replies[5], /^bestmove [a-h][1-8][a-h][1-8]$/);
+
+  const moduleScript = `
+    import createTarnwickUci from 'tarnwick';
+    const engine = await createTarnwickUci();
+    console.log(engine.send('isready').join());`;
+  const viaImport = execFileSync('node', ['--input-type=module', '-e', moduleScript], { cwd: project, encoding: 'utf8' });
+  assert.equal(viaImport.trim(), 'readyok');
+});
