@@ -29,26 +29,52 @@ needed=(
   "wine:/usr/bin/wine"
   "wine64:/usr/lib/wine/wine64"
 )
+# The browser build and its tests (make web): emscripten with Debian's acorn, which its own
+# scripts need, node and npm (a node of another packaging with its own npm will do), python3
+# for the static file server, and chromium for the browser tests. Where these cannot be
+# installed, the rest is installed all the same and the web tests are reported as skipped.
+web=(
+  "emscripten:/usr/bin/em++"
+  "node-acorn:/usr/share/nodejs/acorn/package.json"
+  "nodejs:/usr/bin/node"
+  "npm:/usr/bin/npm"
+  "python3:/usr/bin/python3"
+  "chromium:/usr/bin/chromium"
+)
 extra=("$@")
 
+# Appends to the array named $1 the packages of the entries that follow whose file is missing.
+missingOf() {
+  local -n list=$1
+  shift
+  local entry
+  for entry in "$@"; do
+    [ -e "${entry#*:}" ] || list+=("${entry%%:*}")
+  done
+}
 missing=()
-for entry in "${needed[@]}"; do
-  package=${entry%%:*}
-  file=${entry#*:}
-  [ -e "$file" ] || missing+=("$package")
-done
+missingOf missing "${needed[@]}"
 for package in "${extra[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
 done
+missingWeb=()
+missingOf missingWeb "${web[@]}"
 
-if [ ${#missing[@]} -eq 0 ]; then
+if [ ${#missing[@]} -eq 0 ] && [ ${#missingWeb[@]} -eq 0 ]; then
   echo "install-deps: everything needed is installed"
   exit 0
 fi
 
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
-echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "install-deps: installing ${missing[*]}"
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if [ ${#missingWeb[@]} -gt 0 ]; then
+  echo "install-deps: installing ${missingWeb[*]} (the browser build)"
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missingWeb[@]}" ||
+    echo "install-deps: ${missingWeb[*]} could not be installed: the web tests will be reported as skipped"
+fi

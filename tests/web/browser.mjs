@@ -9,7 +9,7 @@ export const chromiumPath = process.env.TARNWICK_CHROMIUM ?? '/usr/bin/chromium'
 // Serves `directory` with python3's http.server on a free port of 127.0.0.1; resolves with the
 // site's URL and a function that stops the server.
 export async function serveSite(directory) {
-  const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', directory], {
+  const server = spawn(process.env.TARNWICK_PYTHON ?? 'python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', directory], {
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let output = '';
@@ -72,6 +72,7 @@ export async function clickSquare(page, square) {
 // Plays `move` (coordinate notation) on the page's board by clicking its two squares, and
 // its promotion piece in the promotion dialog.
 export async function clickMove(page, move) {
+  await new Promise((resume) => setTimeout(resume, 250)); // the last move's animation ends
   await clickSquare(page, move.slice(0, 2));
   await clickSquare(page, move.slice(2, 4));
   if (move.length === 5) {
