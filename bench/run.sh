@@ -153,3 +153,4 @@ row "UCI position+go -> bestmove" "$(field ratio "$u")" \
   "times the pipe floor, 300-ply game ($(field engine_us "$u") us against $(field floor_us "$u") us; target <= 2.0)"
 row "UCI growth, plies 251-300 / 1-50" "$(field growth "$u")" \
   "median round trip ($(field last_us "$u") us / $(field first_us "$u") us; floor's $(field floor_growth "$u"); target <= 1.10)"
+node "$here/webBench.mjs" "$build" "${TARNWICK_WEB_BUILD:-$build/../web-cmake}" "${TARNWICK_WEB_SITE:-$build/../web}"
