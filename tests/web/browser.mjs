@@ -72,7 +72,9 @@ export async function clickSquare(page, square) {
 // Plays `move` (coordinate notation) on the page's board by clicking its two squares, and
 // its promotion piece in the promotion dialog.
 export async function clickMove(page, move) {
-  await new Promise((resume) => setTimeout(resume, 250)); // the last move's animation ends
+  // The board takes a move once the animation of the last one by click (150 ms) is over: a
+  // person's pace.
+  await new Promise((resume) => setTimeout(resume, 250));
   await clickSquare(page, move.slice(0, 2));
   await clickSquare(page, move.slice(2, 4));
   if (move.length === 5) {

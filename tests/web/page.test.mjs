@@ -71,7 +71,7 @@ test('a game on the page', async (t) => {
     }
   });
 
-  await t.test('new game, a typed move, and playing black', async () => {
+  await t.test('new game, a typed move, playing black, Tarnwick against itself', async () => {
     await page.click('#new-game');
     let game = await waitForGame(page, (g) => g.moves.length === 0, 'the new game');
     assert.equal(game.fen, new Chess().fen());
@@ -89,6 +89,13 @@ test('a game on the page', async (t) => {
     game = await waitForGame(page, (g) => g.moves.length === 1, "the engine's first move as white");
     const chess = new Chess();
     assert.ok(chess.moves({ verbose: true }).some((m) => m.lan === game.moves[0]));
+
+    await page.select('#side', 'self');
+    game = await waitForGame(page, (g) => g.moves.length >= 8 || g.result !== '', 'Tarnwick playing itself');
+    for (const move of game.moves) {
+      assert.ok(chess.moves({ verbose: true }).some((m) => m.lan === move), `${move} after ${chess.history().join(' ')}`);
+      chess.move(move);
+    }
     await page.select('#side', 'w');
   });
 
