@@ -60,13 +60,29 @@ export async function watchedPage(browser, siteUrl) {
   return { page, faults };
 }
 
-// Clicks the middle of a square of the page's board with the mouse, as a person does.
-export async function clickSquare(page, square) {
-  const box = await page.$eval(`#board rect.square[data-square="${square}"]`, (rect) => {
+// The middle of a square of the page's board, in the page's coordinates.
+function squareCentre(page, square) {
+  return page.$eval(`#board rect.square[data-square="${square}"]`, (rect) => {
     const { x, y, width, height } = rect.getBoundingClientRect();
     return { x: x + width / 2, y: y + height / 2 };
   });
-  await page.mouse.click(box.x, box.y);
+}
+
+// Clicks the middle of a square of the page's board with the mouse, as a person does.
+export async function clickSquare(page, square) {
+  const { x, y } = await squareCentre(page, square);
+  await page.mouse.click(x, y);
+}
+
+// Drags the piece of one square to another with the mouse button held.
+export async function dragMove(page, move) {
+  await new Promise((resume) => setTimeout(resume, 250));
+  const from = await squareCentre(page, move.slice(0, 2));
+  const to = await squareCentre(page, move.slice(2, 4));
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move(to.x, to.y, { steps: 8 });
+  await page.mouse.up();
 }
 
 // Plays `move` (coordinate notation) on the page's board by clicking its two squares, and

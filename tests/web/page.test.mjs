@@ -1,14 +1,15 @@
 // The page in headless chromium, the site served from 127.0.0.1, used as a person uses it: a
 // whole game by mouse clicks on the board's squares (to its end or 40 moves), each engine reply
-// checked with chess.js; take back, new game, a typed move, a set-up position with a mate, a
-// stalemate and a promotion chosen in the dialog, playing black. No script error and no
-// request to another host may happen. A screenshot of the game is kept in the scratch folder.
+// checked with chess.js; take back, new game, a typed move, a dragged one, playing black,
+// Tarnwick against itself, set-up positions with a mate, a stalemate, a check and a promotion
+// chosen in the dialog. No script error and no request to another host may happen. A
+// screenshot of the game is kept in the scratch folder.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import test from 'node:test';
 
-import { clickMove, launchChromium, pageGame, seededRandom, serveSite, waitForGame, watchedPage } from './browser.mjs';
+import { clickMove, dragMove, launchChromium, pageGame, seededRandom, serveSite, waitForGame, watchedPage } from './browser.mjs';
 import { scratch, site } from './programs.mjs';
 
 const seed = Number(process.env.TARNWICK_WEB_SEED ?? 20261220);
@@ -71,7 +72,7 @@ test('a game on the page', async (t) => {
     }
   });
 
-  await t.test('new game, a typed move, playing black, Tarnwick against itself', async () => {
+  await t.test('new game, a typed move, a dragged one, playing black, Tarnwick against itself', async () => {
     await page.click('#new-game');
     let game = await waitForGame(page, (g) => g.moves.length === 0, 'the new game');
     assert.equal(game.fen, new Chess().fen());
@@ -83,6 +84,9 @@ test('a game on the page', async (t) => {
     await page.keyboard.press('Enter');
     game = await waitForGame(page, (g) => /Not a legal move/.test(g.status), 'the refusal of a typed move');
     assert.equal(game.moves.length, 2, 'an illegal typed move changes nothing');
+    await dragMove(page, 'g1f3');
+    game = await waitForGame(page, (g) => g.moves.length === 4, 'the reply to a dragged move');
+    assert.equal(game.moves[2], 'g1f3');
 
     await page.select('#side', 'b');
     await page.click('#new-game');
