@@ -3,7 +3,7 @@
 // run in alternation), the same round trip as a caller of the module's send() meets it, the
 // start-up from loading the module to "uciok", and the sizes of what a worker downloads.
 // Usage: node webBench.mjs NATIVE_BUILD WEB_BUILD SITE   (make bench: build/bench build/web-cmake build/web)
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
@@ -24,16 +24,29 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 const row = (name, value, unit) => console.log(`${name.padEnd(34)} ${String(value).padStart(16)}  ${unit}`);
 const fields = (line) => Object.fromEntries(line.trim().match(/(\w+) (\S+)/g).map((pair) => pair.split(' ')));
 
-// 1. The same timer, native and wasm, five runs each in alternation.
+// 1. The same timer, native and wasm, nine runs each in alternation on one CPU (BENCH_CPU, or
+// the last this process may use; BENCH_CPU=none for none), so that a change in the machine's
+// load falls on both; each run gives the best of its ten repeats, and the ratio is the median
+// of the nine pairs' ratios.
+const cpus = fs.readFileSync('/proc/self/status', 'utf8').match(/Cpus_allowed_list:\s*(\S+)/)?.[1] ?? '';
+const lastCpu = cpus.split(',').at(-1)?.split('-').at(-1);
+const cpu = process.env.BENCH_CPU && process.env.BENCH_CPU !== 'auto' ? process.env.BENCH_CPU : lastCpu;
+const hasTaskset = spawnSync('taskset', ['-V']).status === 0;
+const pinned = (command, args) => (cpu && cpu !== 'none' && hasTaskset ? ['taskset', ['-c', cpu, command, ...args]] : [command, args]);
+const timed = (command, args) => fields(execFileSync(...pinned(command, args), { encoding: 'utf8' }));
 const runs = { native: [], wasm: [] };
-for (let run = 0; run < 5; ++run) {
-  runs.native.push(fields(execFileSync(nativeTimer, ['3'], { encoding: 'utf8' })));
-  runs.wasm.push(fields(execFileSync(process.execPath, ['--no-experimental-fetch', wasmTimer, '3'], { encoding: 'utf8' })));
+for (let run = 0; run < 9; ++run) {
+  runs.native.push(timed(nativeTimer, ['10']));
+  runs.wasm.push(timed(process.execPath, ['--no-experimental-fetch', wasmTimer, '10']));
 }
 const figure = (build, key) => median(runs[build].map((run) => Number(run[key])));
-const reply = { native: figure('native', 'reply_ns'), wasm: figure('wasm', 'reply_ns') };
-const trip = { native: figure('native', 'roundtrip_ns'), wasm: figure('wasm', 'roundtrip_ns') };
-console.log(`web bench: timer runs native ${JSON.stringify(runs.native)} wasm ${JSON.stringify(runs.wasm)}`);
+const ratio = (key) => median(runs.wasm.map((run, i) => run[key] / runs.native[i][key]));
+const reply = { native: figure('native', 'reply_ns'), wasm: figure('wasm', 'reply_ns'), ratio: ratio('reply_ns') };
+const trip = { native: figure('native', 'roundtrip_ns'), wasm: figure('wasm', 'roundtrip_ns'), ratio: ratio('roundtrip_ns') };
+const list = (build, key) => runs[build].map((run) => (run[key] / 1000).toFixed(1)).join(' ');
+console.log(`web bench: timer runs on CPU ${cpu}`);
+console.log(`web bench: reply step, us: native ${list('native', 'reply_ns')}; wasm ${list('wasm', 'reply_ns')}`);
+console.log(`web bench: round trip, us: native ${list('native', 'roundtrip_ns')}; wasm ${list('wasm', 'roundtrip_ns')}`);
 
 // 2. Through the module's send(), as a node script or a test of a web GUI calls it.
 const require = createRequire(import.meta.url);
@@ -76,8 +89,8 @@ const size = (name) => {
 const kb = (bytes) => (bytes / 1024).toFixed(1);
 
 console.log('');
-row('web: reply step (go), wasm', (reply.wasm / 1000).toFixed(2), `us per go; ${(reply.wasm / reply.native).toFixed(2)} times the native build's ${(reply.native / 1000).toFixed(2)} us (target <= 2.5)`);
-row('web: UCI round trip, wasm', (trip.wasm / 1000).toFixed(2), `us per ply of a 300-ply game; ${(trip.wasm / trip.native).toFixed(2)} times the native build's ${(trip.native / 1000).toFixed(2)} us (target <= 2.5)`);
+row('web: reply step (go), wasm / native', reply.ratio.toFixed(2), `median ratio of 9 pairs (${(reply.wasm / 1000).toFixed(2)} us against ${(reply.native / 1000).toFixed(2)} us per go; target <= 2.5)`);
+row('web: UCI round trip, wasm / native', trip.ratio.toFixed(2), `median ratio of 9 pairs, 300-ply game (${(trip.wasm / 1000).toFixed(2)} us against ${(trip.native / 1000).toFixed(2)} us per ply; target <= 2.5)`);
 row('web: round trip through send()', median(perPly).toFixed(2), 'us per ply (position + go, the JavaScript strings included)');
 row('web: start-up to uciok', median(startups).toFixed(1), `ms from loading the module in node (median of 11 processes; ${Math.min(...startups).toFixed(1)} to ${Math.max(...startups).toFixed(1)})`);
 for (const name of ['tarnwick-uci.js', 'tarnwick-uci.wasm', 'tarnwick-uci.mjs', 'tarnwick.js', 'tarnwick.wasm']) {

@@ -34,7 +34,7 @@ export async function serveSite(directory) {
 
 // Headless chromium. As root it must run without its sandbox.
 export function launchChromium() {
-  const args = ['--disable-gpu', '--no-first-run', '--no-default-browser-check'];
+  const args = ['--disable-gpu', '--disable-dev-shm-usage', '--no-first-run', '--no-default-browser-check'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   return puppeteer.launch({ executablePath: chromiumPath, headless: true, args });
 }

@@ -3,7 +3,7 @@
 //   reply     "go" on each of six positions (set up once), the reply step as a GUI asks for it;
 //   roundtrip a 300-ply game told as a GUI tells it: "position startpos moves ..." of the
 //             growing game and "go", until its bestmove (a game that ends goes on in a new one).
-// Usage: web_reply_timer [REPEATS]; prints one line: "reply_ns N roundtrip_ns N plies N".
+// Usage: web_reply_timer [REPEATS] (default 5); prints one line: "reply_ns N roundtrip_ns N plies N".
 // The clock is frozen, so both builds play the same games; what the front end writes goes to
 // a buffer that is emptied after each reply, as the web entry does.
 #include <algorithm>
@@ -91,6 +91,10 @@ int main(int argc, char* argv[]) {
   std::streambuf* terminal = std::cout.rdbuf(&buffer);
   std::vector<double> replies;
   std::vector<double> trips;
+  // One round untimed first: the wasm build runs on the engine's baseline code until its
+  // optimised code is ready, as an engine in a worker does only in its first moments.
+  replyStep(buffer, 200);
+  roundTrip(buffer);
   for (int i = 0; i < repeats; ++i) {
     replies.push_back(replyStep(buffer, 200));
     trips.push_back(roundTrip(buffer));
