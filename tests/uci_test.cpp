@@ -32,6 +32,14 @@ Lines uci(const std::string& input) {
   return result.lines();
 }
 
+// With the clock frozen, which also makes the info line's time 0.
+Lines uciFrozen(const std::string& input, std::uint32_t seconds) {
+  const auto result =
+      runEngine(input, std::chrono::seconds(120), uciEngineBinary(), {"--frozen-clock", std::to_string(seconds)});
+  EXPECT_TRUE(result.exitedCleanly()) << "status " << result.exitStatus << ", signal " << result.signal;
+  return result.lines();
+}
+
 // The lines between two "d" diagrams: the board has 8 ranks, a blank line and the files.
 constexpr std::size_t diagramLines = 10;
 
@@ -345,9 +353,9 @@ TEST(UciGo, AnswersEveryFormAtOnceWithALegalMove) {
 // and 3 a candidate move of mobility, after the chosen move.
 TEST(UciGo, ScoresTheOnlyMoveFromTheEnginesSide) {
   // After Kxb2: a king each, eight candidate moves for white and three for black.
-  EXPECT_EQ(uci("position fen 7k/8/8/8/8/8/1r6/K7 w - - 0 1\ngo\n"),
+  EXPECT_EQ(uciFrozen("position fen 7k/8/8/8/8/8/1r6/K7 w - - 0 1\ngo\n", 0),
             (Lines{"info depth 1 score cp 15 nodes 3 time 0 pv a1b2", "bestmove a1b2"}));
-  EXPECT_EQ(uci("position fen k7/1R6/8/8/8/8/8/7K b - - 0 1\ngo\n"),
+  EXPECT_EQ(uciFrozen("position fen k7/1R6/8/8/8/8/8/7K b - - 0 1\ngo\n", 0),
             (Lines{"info depth 1 score cp 15 nodes 3 time 0 pv a8b7", "bestmove a8b7"}));
 }
 
@@ -467,13 +475,6 @@ TEST(UciEndOfInput, SendsTheHeldBestmoveFirst) {
     ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
     EXPECT_EQ(lines[1], "bestmove " + infoMove(lines[0]));
   }
-}
-
-Lines uciFrozen(const std::string& input, std::uint32_t seconds) {
-  const auto result =
-      runEngine(input, std::chrono::seconds(120), uciEngineBinary(), {"--frozen-clock", std::to_string(seconds)});
-  EXPECT_TRUE(result.exitedCleanly()) << "status " << result.exitStatus << ", signal " << result.signal;
-  return result.lines();
 }
 
 // After a position line that was not taken whole, "go" never answers for another position: one
