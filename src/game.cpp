@@ -2,12 +2,16 @@
 
 #include <cctype>
 #include <chrono>
-#include <sstream>
 
 namespace {
 std::int64_t calendarSeconds() {
   using namespace std::chrono;
   return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::int64_t steadyMilliseconds() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 bool onBoard(int loc) { return Piece::onBoard(loc / 10, loc % 10); }
@@ -72,103 +76,10 @@ bool refuse(std::string* fault, const char* why) {
 }
 }  // namespace
 
-// A FEN record read into its parts, before anything is set up.
-struct FenRecord {
-  char squares[8][8] = {};  // [file][rank]: a piece letter, or 0 for an empty square
-  int turn = 0;
-  std::string castling;    // "-" or the rights of KQkq it names
-  int enPassantFile = -1;  // the file of the pawn that has just made a double step, if any
-};
-
-namespace {
-bool readPlacement(const std::string& placement, FenRecord& record) {
-  int x = 0;
-  int y = 7;
-  for (const char c : placement) {
-    if (c == '/') {
-      if (x != 8 || y == 0) return false;
-      x = 0;
-      --y;
-    } else if (c >= '1' && c <= '8') {
-      x += c - '0';
-      if (x > 8) return false;
-    } else if (std::string_view("PNBRQKpnbrqk").find(c) != std::string_view::npos && x < 8) {
-      record.squares[x++][y] = c;
-    } else {
-      return false;
-    }
-  }
-  return x == 8 && y == 0;
+Game::Game()
+    : board(new Board(this)), moveTree(new MoveTree(this)), clock(calendarSeconds), milliseconds(steadyMilliseconds) {
+  resetGame();
 }
-
-bool isCounter(const std::string& field) {
-  return !field.empty() && field.size() <= 9 && field.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// Reads and checks everything of a record that the letters alone decide.
-bool readFen(std::string_view fen, FenPositions positions, FenRecord& record, std::string* fault) {
-  std::istringstream stream{std::string(fen)};
-  std::vector<std::string> fields;
-  for (std::string field; stream >> field;) fields.push_back(field);
-  if (fields.size() < 4 || fields.size() > 6) return refuse(fault, "a FEN record has 4 to 6 fields");
-  if (!readPlacement(fields[0], record)) return refuse(fault, "the placement does not describe 8 ranks of 8 squares");
-  if (fields[1] != "w" && fields[1] != "b") return refuse(fault, "the side to move is neither w nor b");
-  record.turn = fields[1] == "w" ? 0 : 1;
-  for (std::size_t i = 4; i < fields.size(); ++i) {
-    if (!isCounter(fields[i])) return refuse(fault, "a move counter is not a number");
-  }
-
-  int kings[2] = {0, 0};
-  for (int x = 0; x < 8; ++x) {
-    for (int y = 0; y < 8; ++y) {
-      const char c = record.squares[x][y];
-      if (c == 'K' || c == 'k') ++kings[letterColor(c)];
-      if ((c == 'P' || c == 'p') && (y == 0 || y == 7) && positions == FenPositions::reachable) {
-        return refuse(fault, "a pawn stands on the first or last rank");
-      }
-    }
-  }
-  if (positions == FenPositions::editable ? kings[0] == 0 || kings[1] == 0 : kings[0] != 1 || kings[1] != 1) {
-    return refuse(fault, "each side needs exactly one king");
-  }
-
-  record.castling = fields[2];
-  if (record.castling != "-") {
-    for (std::size_t i = 0; i < record.castling.size(); ++i) {
-      const char right = record.castling[i];
-      const std::size_t kind = std::string_view("KQkq").find(right);
-      if (kind == std::string_view::npos || record.castling.find(right, i + 1) != std::string::npos) {
-        return refuse(fault, "the castling field is not - or some of KQkq");
-      }
-      const int y = right == 'K' || right == 'Q' ? 0 : 7;
-      const int rookX = right == 'K' || right == 'k' ? 7 : 0;
-      const bool white = y == 0;
-      if (record.squares[4][y] != (white ? 'K' : 'k') || record.squares[rookX][y] != (white ? 'R' : 'r')) {
-        return refuse(fault, "a castling right without its king and rook on their squares");
-      }
-    }
-  }
-
-  if (fields[3] != "-") {
-    const int square = fields[3].size() == 2 ? Board::squareIndex(fields[3][0], fields[3][1]) : -1;
-    if (square < 0) return refuse(fault, "the en-passant field is not - or a square");
-    // The pawn of the side that has just moved stands in front of the square, and the square
-    // and the one it came from are empty.
-    const int x = square / 10;
-    const int y = square % 10;
-    const int forward = record.turn == 0 ? -1 : 1;
-    const char pawn = record.turn == 0 ? 'p' : 'P';
-    if (y != (record.turn == 0 ? 5 : 2) || record.squares[x][y + forward] != pawn || record.squares[x][y] != 0 ||
-        record.squares[x][y - forward] != 0) {
-      return refuse(fault, "no pawn has just passed the en-passant square");
-    }
-    record.enPassantFile = x;
-  }
-  return true;
-}
-}  // namespace
-
-Game::Game() : board(new Board(this)), moveTree(new MoveTree(this)), clock(calendarSeconds) { resetGame(); }
 
 Game::~Game() {
   delete moveTree;
@@ -230,8 +141,13 @@ void Game::setupBoard() {
 
 bool Game::setupFen(std::string_view fen, std::string* fault, FenPositions positions) {
   FenRecord record;
-  if (!readFen(fen, positions, record, fault)) return false;
-  if (positions == FenPositions::editable) {
+  if (!readFen(fen, record, fault, positions)) return false;
+  if (!record.unread.empty()) return refuse(fault, "more fields than a FEN record has");
+  return setupFen(record, fault);
+}
+
+bool Game::setupFen(const FenRecord& record, std::string* fault) {
+  if (record.positions == FenPositions::editable) {
     placeFen(record);
     return true;
   }
@@ -250,7 +166,6 @@ bool Game::setupFen(std::string_view fen, std::string* fault, FenPositions posit
 
 void Game::placeFen(const FenRecord& record) {
   releaseGame();
-  const std::string& rights = record.castling;
   // In the record's order, rank 8 first: of two kings of a colour, the one read last is the
   // king, as when edit mode places them.
   for (int y = 7; y >= 0; --y) {
@@ -260,11 +175,9 @@ void Game::placeFen(const FenRecord& record) {
       const int color = letterColor(letter);
       Piece* const piece = adopt(newPiece(letter, color, this));
       const char white = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
-      auto hasRight = [&](char right) {
-        return rights.find(color == 0 ? right : static_cast<char>(std::tolower(right))) != std::string::npos;
-      };
+      const bool* const rights = record.castling[color];
       if (white == 'P') piece->hasMoved = y != (color == 0 ? 1 : 6);
-      if (white == 'R') piece->hasMoved = !((x == 7 && hasRight('K')) || (x == 0 && hasRight('Q')));
+      if (white == 'R') piece->hasMoved = !((x == 7 && rights[0]) || (x == 0 && rights[1]));
       // The rooks carry the rights: a king on its home square counts as unmoved, as in edit mode.
       if (white == 'K') {
         piece->hasMoved = !(x == 4 && y == (color == 0 ? 0 : 7));
@@ -693,16 +606,22 @@ std::string Game::chooseMove() {
 }
 
 double Game::evaluateBoard() {
+  const PositionBalance terms = balance();
+  return terms.material + terms.mobility;
+}
+
+PositionBalance Game::balance() {
   PieceList pieces;
   board->getPieces(0, pieces);
   board->getPieces(1, pieces);
-  double score = 0.0;
+  PositionBalance terms;
   MoveList moves;
   for (Piece* piece : pieces) {
     const int sign = piece->getColor() == 0 ? 1 : -1;
     moves.clear();
     piece->getMoves(moves);
-    score += sign * (piece->getValue() + static_cast<int>(moves.size()));
+    terms.material += sign * piece->getValue();
+    terms.mobility += sign * static_cast<int>(moves.size());
   }
-  return score;
+  return terms;
 }

@@ -9,15 +9,19 @@
 #include <vector>
 
 #include "board.h"
+#include "fenRecord.h"
 #include "moveTree.h"
 #include "piece.h"
 
 // What endGame found: a mate of either king, or the side to move stalemated.
 enum class GameResult { whiteMates, blackMates, stalemate };
-// Which positions a FEN record may describe: those a game can reach, or what edit mode can make.
-enum class FenPositions { reachable, editable };
 
-struct FenRecord;
+// The terms of the evaluation, each positive when it favours white: the pieces' values (the
+// kings' cancel) and the number of candidate moves.
+struct PositionBalance {
+  int material = 0;
+  int mobility = 0;
+};
 
 class Game {
   Piece* whiteKing = nullptr;
@@ -30,6 +34,9 @@ class Game {
   MoveTree* moveTree;
   // Whole seconds since the epoch, from which the engine picks its move.
   std::function<std::int64_t()> clock;
+  // Milliseconds of a steady clock, for the time a front end reports a reply took; frozen with
+  // `clock`, so that a frozen run says the same bytes every time.
+  std::function<std::int64_t()> milliseconds;
   // How the front end says a result in its own protocol; endGame calls it when a game ends.
   std::function<void(GameResult)> announceResult;
   // The number of candidate moves the last chooseMove tried.
@@ -46,13 +53,13 @@ class Game {
   void setupBoard();
   // Sets up the position of a FEN record as a new game: the pieces, the side to move (the root
   // of the move tree has its parity), castling rights as the rooks' first-move flags, the
-  // en-passant pawn; the move counters are read and ignored. The engine plays the
-  // side not to move, as after resetGame. A malformed record, a castling right or en-passant
-  // square that the pieces do not bear out, and, unless `positions` is `editable`, a position no
-  // game can reach (not one king each, a pawn on the first or last rank, the side not to move in
-  // check) are refused: the game is left as it was and `fault`, when given, says why.
-  // `editable` takes what edit mode can make, as long as each side has a king.
+  // en-passant pawn; the move counters are read and ignored. The engine plays the side not to
+  // move, as after resetGame. What the reader refuses (see readFen), words after the record and,
+  // for reachable positions, the side not to move in check are refused: the game is left as it
+  // was and `fault`, when given, says why.
   bool setupFen(std::string_view fen, std::string* fault = nullptr, FenPositions positions = FenPositions::reachable);
+  // The same for a record already read, whose words after it are the caller's business.
+  bool setupFen(const FenRecord& record, std::string* fault = nullptr);
   [[nodiscard]] int getTurn() const { return static_cast<int>(moveTree->current->turn % 2); }
   [[nodiscard]] Board* getBoard() const { return board; }
   [[nodiscard]] Piece* getKing(int color) const { return color == 0 ? whiteKing : blackKing; }
@@ -101,8 +108,9 @@ class Game {
   bool goActualLayout();
   void commitMove();
 
-  // Move choice.
+  // Move choice. evaluateBoard is the sum of the two terms of balance.
   [[nodiscard]] double evaluateBoard();
+  [[nodiscard]] PositionBalance balance();
   [[nodiscard]] std::string chooseMove();
 
   // Takes ownership of a piece put in play; pieces live until the next reset.

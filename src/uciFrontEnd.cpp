@@ -1,7 +1,8 @@
 #include "uciFrontEnd.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cctype>
+#include <cstdio>
 #include <iostream>
 #include <istream>
 #include <utility>
@@ -18,6 +19,11 @@ constexpr std::string_view numberedGoParameters[] = {"wtime", "btime", "winc", "
                                                      "depth", "nodes", "mate", "movetime"};
 constexpr std::string_view commands[] = {"uci",      "debug", "isready", "setoption", "register", "ucinewgame",
                                          "position", "go",    "stop",    "ponderhit", "quit",     "d"};
+// The score counts a pawn as 100 and each candidate move as this many centipawns.
+constexpr int centipawnsPerCandidate = 3;
+constexpr int maxMultiPv = 256;
+// An info string quotes at most this many bytes of what it was sent.
+constexpr std::size_t quotedBytes = 100;
 
 // Writes one line and flushes it: the GUI waits for each reply.
 void say(std::string_view text) {
@@ -45,12 +51,32 @@ std::string_view withoutTrailingSpace(std::string_view line) {
   while (!line.empty() && isSpace(line.back())) line.remove_suffix(1);
   return line;
 }
-std::string joined(const std::vector<std::string_view>& tokens, std::size_t from, std::size_t to) {
+
+template <class Text>
+std::string joined(const std::vector<Text>& words, std::size_t from, std::size_t to, std::string_view between = " ") {
   std::string text;
   for (std::size_t i = from; i < to; ++i) {
-    if (i > from) text += ' ';
-    text += tokens[i];
+    if (i > from) text += between;
+    text += words[i];
   }
+  return text;
+}
+
+// Input as an info string shows it: at most quotedBytes of it, a byte outside printable ASCII as
+// \xNN, so that the GUI never receives a huge or binary line.
+std::string quoted(std::string_view input) {
+  std::string text;
+  for (const char c : input.substr(0, quotedBytes)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f) {
+      text += c;
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      text += escaped;
+    }
+  }
+  if (input.size() > quotedBytes) text += "...";
   return text;
 }
 
@@ -63,26 +89,39 @@ bool isNumber(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// A move text as the engine writes it: GUIs and databases also send the promotion letter in
+// upper case.
+std::string moveText(std::string_view token) {
+  std::string text(token);
+  if (text.size() == 5) text[4] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[4])));
+  return text;
+}
+
 // The protocol skips what it does not know and parses the rest; the engine says what it skipped.
 void reportUnknown(const std::vector<std::string_view>& unknown) {
   if (unknown.empty()) return;
   say(std::string(unknown.size() == 1 ? "info string skipped unknown token: "
                                       : "info string skipped unknown tokens: ") +
-      joined(unknown, 0, unknown.size()));
+      quoted(joined(unknown, 0, unknown.size())));
 }
 
-// What makes a record's start position: its board, side, castling and en-passant fields. A
-// record with more or other fields than a FEN's is kept whole, so that it never matches a start
-// position and the game's reader judges it.
-std::string positionFields(const std::string& fen) {
-  const std::vector<std::string_view> fields = split(fen);
-  const bool countersOnly =
-      fields.size() >= 4 && fields.size() <= 6 && std::all_of(fields.begin() + 4, fields.end(), isNumber);
-  return joined(fields, 0, countersOnly ? 4 : fields.size());
+const FenRecord& startRecord() {
+  static const FenRecord record = [] {
+    FenRecord start;
+    (void)readFen(startFen, start);
+    return start;
+  }();
+  return record;
 }
 }  // namespace
 
-UciFrontEnd::UciFrontEnd() { beginLine(std::string(startFen)); }
+UciFrontEnd::UciFrontEnd() { beginLine(startRecord()); }
 
 void UciFrontEnd::run(std::istream& in) {
   // Lines of a long game are read in blocks rather than a character at a time.
@@ -91,9 +130,17 @@ void UciFrontEnd::run(std::istream& in) {
   while (std::getline(in, line)) {
     if (!handleLine(line)) return;
   }
+  releaseBestMove();
 }
 
 bool UciFrontEnd::handleLine(std::string_view line) {
+  for (std::size_t end; (end = line.find('\r')) != std::string_view::npos; line.remove_prefix(end + 1)) {
+    if (!handleCommand(line.substr(0, end))) return false;
+  }
+  return handleCommand(line);
+}
+
+bool UciFrontEnd::handleCommand(std::string_view line) {
   line = withoutTrailingSpace(line);
   if (continuesLastPosition(line)) return true;
   const Tokens tokens = split(line);
@@ -108,19 +155,26 @@ bool UciFrontEnd::handleLine(std::string_view line) {
   const Tokens args(tokens.begin() + static_cast<std::ptrdiff_t>(at) + 1, tokens.end());
   if (command == "position") {
     lastPosition.clear();
-    if (position(args, unknown)) lastPosition = line;
+    if (position(args, unknown)) {
+      refusal.clear();
+      if (unknown.empty()) lastPosition = line;
+    }
     return true;
   }
   if (command == "go") {
     go(args, unknown);
     return true;
   }
-  // "setoption" and "register" take any words; the engine has no options and needs no code.
+  if (command == "setoption") {
+    setOption(args, unknown);
+    return true;
+  }
+  // "register" takes any words; the engine needs no code.
   if (command == "debug") {
     for (std::string_view arg : args) {
       if (arg != "on" && arg != "off") unknown.push_back(arg);
     }
-  } else if (command != "setoption" && command != "register") {
+  } else if (command != "register") {
     unknown.insert(unknown.end(), args.begin(), args.end());
   }
   reportUnknown(unknown);
@@ -128,25 +182,32 @@ bool UciFrontEnd::handleLine(std::string_view line) {
   if (command == "uci") {
     say("id name " + std::string(versionLine));
     say("id author the Tarnwick developers");
+    say("option name MultiPV type spin default 1 min 1 max " + std::to_string(maxMultiPv));
+    say("option name Ponder type check default false");
     say("uciok");
   } else if (command == "isready") {
     say("readyok");
   } else if (command == "ucinewgame") {
     game.resetGame();
-    beginLine(std::string(startFen));
+    beginLine(startRecord());
   } else if (command == "stop") {
     releaseBestMove();
   } else if (command == "ponderhit") {
     // The predicted move was played: a pondering search becomes an ordinary one, which ends at
     // once unless it was also infinite.
-    holdingPonder = false;
     if (!holdingInfinite) releaseBestMove();
   } else if (command == "d") {
     game.getBoard()->printBoard();
   } else if (command == "quit") {
+    releaseBestMove();
     return false;
   }
   return true;
+}
+
+void UciFrontEnd::refusePosition(const std::string& why, const std::string& detail) {
+  say("info string " + why + detail);
+  refusal = why;
 }
 
 bool UciFrontEnd::position(const Tokens& args, Tokens& unknown) {
@@ -154,9 +215,13 @@ bool UciFrontEnd::position(const Tokens& args, Tokens& unknown) {
   while (at < args.size() && args[at] != "startpos" && args[at] != "fen" && args[at] != "moves") {
     unknown.push_back(args[at++]);
   }
-  bool started = false;
+  FenRecord record;
   std::string fen;
+  bool started = false;
+  bool readable = true;
+  std::string fault;
   if (at < args.size() && args[at] == "startpos") {
+    record = startRecord();
     fen = startFen;
     started = true;
     ++at;
@@ -165,15 +230,23 @@ bool UciFrontEnd::position(const Tokens& args, Tokens& unknown) {
     while (at < args.size() && args[at] != "moves") ++at;
     fen = joined(args, first, at);
     started = true;
+    readable = readFen(fen, record, &fault);
+    if (readable) unknown.insert(unknown.end(), record.unread.begin(), record.unread.end());
   }
   while (at < args.size() && args[at] != "moves") unknown.push_back(args[at++]);
   reportUnknown(unknown);
   if (!started) {
-    say("info string position needs startpos or fen: the position is unchanged");
+    refusePosition("the position line has neither startpos nor fen", "");
     return false;
   }
-  if (!startLine(fen)) return false;
-  return extendLine(args, std::min(at + 1, args.size())) && unknown.empty();
+  if (!readable) {
+    refusePosition("invalid FEN (" + fault + ")", ": " + quoted(fen));
+    return false;
+  }
+  if (!record.forgiven.empty()) {
+    say("info string FEN taken with changes: " + joined(record.forgiven, 0, record.forgiven.size(), "; "));
+  }
+  return startLine(record, fen) && extendLine(args, std::min(at + 1, args.size()));
 }
 
 bool UciFrontEnd::continuesLastPosition(std::string_view line) {
@@ -196,52 +269,75 @@ bool UciFrontEnd::continuesLastPosition(std::string_view line) {
   return true;
 }
 
-bool UciFrontEnd::startLine(const std::string& fen) {
-  std::string start = positionFields(fen);
+bool UciFrontEnd::startLine(const FenRecord& record, const std::string& fen) {
   // The same start: extendLine keeps what the new line shares with the old one.
-  if (start == lineStart) return true;
-  if (start == startFen) {
-    game.resetGame();
-  } else if (std::string fault; !game.setupFen(fen, &fault)) {
-    say("info string invalid FEN (" + fault + "): the position is unchanged: " + fen);
+  if (positionText(record) == lineStart) return true;
+  if (std::string fault; !setUpGame(record, &fault)) {
+    refusePosition("invalid FEN (" + fault + ")", ": " + quoted(fen));
     return false;
   }
-  beginLine(start);
+  beginLine(record);
   return true;
 }
 
-void UciFrontEnd::beginLine(std::string start) {
+bool UciFrontEnd::setUpGame(const FenRecord& record, std::string* fault) {
+  if (positionText(record) != positionText(startRecord())) return game.setupFen(record, fault);
+  game.resetGame();
+  return true;
+}
+
+void UciFrontEnd::beginLine(const FenRecord& record) {
   game.playAs = -1;
-  lineStart = std::move(start);
+  lineRecord = record;
+  lineStart = positionText(record);
   lineNodes.assign(1, game.moveTree->root);
   lineMoves.clear();
   lastPosition.clear();
+  refusal.clear();
+}
+
+void UciFrontEnd::restartLine() {
+  // The record was set up before, so it is set up again.
+  (void)setUpGame(lineRecord, nullptr);
+  const FenRecord record = lineRecord;
+  beginLine(record);
 }
 
 bool UciFrontEnd::extendLine(const Tokens& moves, std::size_t from) {
   std::size_t kept = 0;
-  while (kept < lineMoves.size() && from + kept < moves.size() && lineMoves[kept] == moves[from + kept]) ++kept;
-  // Back to where the lines part: the tree's cursor walks there, replaying recorded nodes.
-  game.move(lineNodes[kept]);
-  game.commitMove();
-  lineNodes.resize(kept + 1);
-  lineMoves.resize(kept);
+  while (kept < lineMoves.size() && from + kept < moves.size() && lineMoves[kept] == moveText(moves[from + kept])) {
+    ++kept;
+  }
+  if (kept == 0 && !lineMoves.empty()) {
+    // A new game from the same start: the old game's tree goes, as after "ucinewgame".
+    restartLine();
+  } else {
+    // Back to where the lines part: the tree's cursor walks there, replaying recorded nodes.
+    game.move(lineNodes[kept]);
+    game.commitMove();
+    lineNodes.resize(kept + 1);
+    lineMoves.resize(kept);
+  }
   return playMoves(moves, from + kept);
 }
 
 bool UciFrontEnd::playMoves(const Tokens& moves, std::size_t from) {
   for (std::size_t i = from; i < moves.size(); ++i) {
-    const std::string text(moves[i]);
+    const std::string text = moveText(moves[i]);
     if (!Board::moveFormat(text) || !promotionFits(text)) {
-      say("info string malformed move " + text + ": the moves before it are played");
+      refusePosition("malformed move " + quoted(text), ": the moves before it are played");
       return false;
     }
     if (!game.move(text)) {
-      say("info string illegal move " + text + ": the moves before it are played");
+      refusePosition("illegal move " + text, ": the moves before it are played");
       return false;
     }
     game.commitMove();
-    lineNodes.push_back(game.moveTree->current);
+    Move* const played = game.moveTree->current;
+    for (Move* other : played->parent->choices) {
+      if (other != played) other->releaseChoices();
+    }
+    lineNodes.push_back(played);
     lineMoves.push_back(text);
   }
   return true;
@@ -254,17 +350,44 @@ bool UciFrontEnd::promotionFits(const std::string& text) const {
   return piece != nullptr && piece->isPawn() && (text[3] == '1' || text[3] == '8');
 }
 
+std::vector<std::string> UciFrontEnd::recordedLegalMoves() {
+  PieceList pieces;
+  game.getBoard()->getPieces(game.getTurn(), pieces);
+  MoveList candidates;
+  for (Piece* piece : pieces) piece->getMoves(candidates);
+  // Every legal candidate is a recorded continuation of the position, and nothing else is.
+  const auto& recorded = game.moveTree->current->choices;
+  std::vector<std::string> legal;
+  for (const std::string& text : candidates) {
+    const MoveText id(text);
+    if (std::any_of(recorded.begin(), recorded.end(), [&](const Move* node) { return node->id == id; })) {
+      legal.push_back(text);
+    }
+  }
+  return legal;
+}
+
+long UciFrontEnd::scoreAfter(const std::string& move, int side) {
+  game.move(move);
+  const PositionBalance terms = game.balance();
+  game.moveBack();
+  const long white = 100L * terms.material + long{centipawnsPerCandidate} * terms.mobility;
+  return side == 0 ? white : -white;
+}
+
 void UciFrontEnd::go(const Tokens& args, Tokens& unknown) {
+  const std::int64_t started = game.milliseconds();
   bool infinite = false;
-  bool ponder = false;
+  bool pondering = false;
+  std::vector<std::string> searchMoves;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "infinite") {
       infinite = true;
     } else if (args[i] == "ponder") {
-      ponder = true;
+      pondering = true;
     } else if (args[i] == "searchmoves") {
-      // Accepted as the other limits are: the engine's rule picks among all its moves.
-      while (i + 1 < args.size() && Board::moveFormat(std::string(args[i + 1]))) ++i;
+      while (i + 1 < args.size() && Board::moveFormat(moveText(args[i + 1])))
+        searchMoves.push_back(moveText(args[++i]));
     } else if (contains(numberedGoParameters, args[i]) && i + 1 < args.size() && isNumber(args[i + 1])) {
       ++i;
     } else {
@@ -275,32 +398,99 @@ void UciFrontEnd::go(const Tokens& args, Tokens& unknown) {
   // A search still held open ends before the next one starts: every "go" gets one bestmove.
   releaseBestMove();
 
+  std::string reply;
+  std::string bestMove = "bestmove (none)";
   const int side = game.getTurn();
   game.playAs = side;
-  const std::string move = game.chooseMove();
+  std::string move = refusal.empty() ? game.chooseMove() : noMove;
+  const std::size_t nodes = game.candidatesTried;
   game.playAs = -1;
-  std::string info;
-  std::string bestMove;
-  if (move.starts_with(noMove)) {
-    info = game.inCheck(game.getKing(side)) ? "info depth 0 score mate 0" : "info depth 0 score cp 0";
-    bestMove = "bestmove (none)";
+  if (!refusal.empty()) {
+    reply = "info string no move: the last position line was refused (" + refusal + ")";
+  } else if (move.starts_with(noMove)) {
+    reply = game.inCheck(game.getKing(side)) ? "info depth 0 score mate 0" : "info depth 0 score cp 0";
   } else {
-    // The chosen move is a continuation its trial recorded: replayed, evaluated, taken back.
-    game.move(move);
-    const double score = game.evaluateBoard() * (side == 0 ? 1 : -1);
-    game.moveBack();
-    info = "info depth 1 score cp " + std::to_string(std::lround(score * 100)) + " nodes " +
-           std::to_string(game.candidatesTried) + " pv " + move;
+    std::vector<std::string> choice;
+    if (!searchMoves.empty() || multiPv > 1) choice = recordedLegalMoves();
+    if (!searchMoves.empty()) {
+      std::erase_if(choice, [&](const std::string& legal) { return !contains(searchMoves, legal); });
+      if (choice.empty()) {
+        say("info string none of the searchmoves is legal: the engine chooses among all its moves");
+        choice = recordedLegalMoves();
+      } else {
+        // The engine's own rule, among the moves the GUI allows.
+        move = choice[static_cast<std::uint32_t>(game.clock()) % choice.size()];
+      }
+    }
+    // The chosen move first, then the other moves by their score, best first.
+    std::vector<std::pair<long, std::string>> lines{{scoreAfter(move, side), move}};
+    if (multiPv > 1) {
+      for (const std::string& other : choice) {
+        if (other != move) lines.emplace_back(scoreAfter(other, side), other);
+      }
+      std::stable_sort(lines.begin() + 1, lines.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+      lines.resize(std::min(lines.size(), static_cast<std::size_t>(multiPv)));
+    }
+    const std::string time = std::to_string(game.milliseconds() - started);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      if (k > 0) reply += '\n';
+      reply += "info depth 1 " + (multiPv > 1 ? "multipv " + std::to_string(k + 1) + " " : std::string()) +
+               "score cp " + std::to_string(lines[k].first) + " nodes " + std::to_string(nodes) + " time " + time +
+               " pv " + lines[k].second;
+    }
     bestMove = "bestmove " + move;
+    if (ponder) {
+      // The engine's own answer to its move, as it would choose it in that position.
+      game.move(move);
+      game.playAs = game.getTurn();
+      const std::string answer = game.chooseMove();
+      game.playAs = -1;
+      game.moveBack();
+      if (!answer.starts_with(noMove)) bestMove += " ponder " + answer;
+    }
   }
-  if (infinite || ponder) {
-    say(info);
+  if (infinite || pondering) {
+    say(reply);
     heldBestMove = bestMove;
     holdingInfinite = infinite;
-    holdingPonder = ponder;
   } else {
-    // Both lines in one write: the GUI is woken once, for the line it waits for.
-    say(info + "\n" + bestMove);
+    // All in one write: the GUI is woken once, for the line it waits for.
+    say(reply + "\n" + bestMove);
+  }
+}
+
+void UciFrontEnd::setOption(const Tokens& args, Tokens& unknown) {
+  std::size_t at = 0;
+  while (at < args.size() && args[at] != "name") unknown.push_back(args[at++]);
+  if (at == args.size()) {
+    say("info string setoption without a name: " + quoted(joined(unknown, 0, unknown.size())));
+    return;
+  }
+  reportUnknown(unknown);
+  const std::size_t nameAt = ++at;
+  while (at < args.size() && args[at] != "value") ++at;
+  const std::string name = joined(args, nameAt, at);
+  const std::string value = at < args.size() ? joined(args, at + 1, args.size()) : std::string();
+  auto badValue = [&](std::string_view wanted) {
+    say("info string option " + quoted(name) + " takes " + std::string(wanted) + ", not '" + quoted(value) +
+        "': unchanged");
+  };
+  const bool isTrue = equalsIgnoringCase(value, "true");
+  const bool isBoolean = isTrue || equalsIgnoringCase(value, "false");
+  if (equalsIgnoringCase(name, "MultiPV")) {
+    const bool valid =
+        !value.empty() && value.size() <= 3 && value.find_first_not_of("0123456789") == std::string::npos;
+    const int lines = valid ? std::stoi(value) : 0;
+    if (lines < 1 || lines > maxMultiPv) return badValue("a whole number from 1 to 256");
+    multiPv = lines;
+  } else if (equalsIgnoringCase(name, "Ponder")) {
+    if (!isBoolean) return badValue("true or false");
+    ponder = isTrue;
+  } else if (equalsIgnoringCase(name, "UCI_Chess960")) {
+    if (!isBoolean) return badValue("true or false");
+    if (isTrue) say("info string Chess960 is not supported: the engine plays standard chess");
+  } else {
+    say("info string unknown option: " + quoted(name));
   }
 }
 
@@ -309,5 +499,4 @@ void UciFrontEnd::releaseBestMove() {
   say(heldBestMove);
   heldBestMove.clear();
   holdingInfinite = false;
-  holdingPonder = false;
 }

@@ -1,7 +1,8 @@
 // The UCI front end: the same game behind the Universal Chess Interface. The GUI sends the
 // whole position before every "go"; the front end keeps the line it last set up, so that a
 // position continuing it costs only its new moves, and one that leaves it goes back through
-// the move tree, replaying what the tree has recorded.
+// the move tree, replaying what the tree has recorded. Only the line is kept: the tree stays
+// bounded by the longest game, however many games one process plays.
 #pragma once
 
 #include <iosfwd>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fenRecord.h"
 #include "game.h"
 
 class UciFrontEnd {
@@ -17,7 +19,8 @@ class UciFrontEnd {
 
   // Reads commands from `in` until "quit" or the end of input; replies go to standard output.
   void run(std::istream& in);
-  // Handles one command line; false after "quit".
+  // Handles one line of input, in which a bare carriage return also ends a command; false
+  // after "quit".
   bool handleLine(std::string_view line);
 
   Game game;
@@ -25,29 +28,50 @@ class UciFrontEnd {
  private:
   using Tokens = std::vector<std::string_view>;
 
-  // True when the command was taken whole: its start, every move, no unknown token.
+  bool handleCommand(std::string_view line);
+  // True when the position was taken whole: its start and every move; unknown tokens, which
+  // are skipped, go to `unknown`. Otherwise the refusal is reported and kept for "go".
   bool position(const Tokens& args, Tokens& unknown);
   // Handles a position line that repeats the last one taken whole and adds moves; false, having
   // done nothing, for any other line.
   bool continuesLastPosition(std::string_view line);
   void go(const Tokens& args, Tokens& unknown);
+  void setOption(const Tokens& args, Tokens& unknown);
   // Sends the bestmove held back by "go infinite" or "go ponder", if there is one.
   void releaseBestMove();
-  // Starts the line afresh from the position of `fen`, unless the line already starts there;
+  // Says why a position line was not taken and keeps the reason: "go" answers no move until a
+  // position is taken again.
+  void refusePosition(const std::string& why, const std::string& detail);
+
+  // Starts the line afresh from the position of `record`, unless the line already starts there;
   // false, with the game as it was, when the game refuses the record.
-  bool startLine(const std::string& fen);
+  bool startLine(const FenRecord& record, const std::string& fen);
+  // Sets the game up in the position of `record`, as a new game; false, with the game as it
+  // was, when the game refuses the record.
+  bool setUpGame(const FenRecord& record, std::string* fault);
   // The line of a game just set up: its start position and nothing played.
-  void beginLine(std::string start);
+  void beginLine(const FenRecord& record);
+  // Sets the line's start position up again, with a new move tree.
+  void restartLine();
   // Makes the line the one of `moves` from `from` on: keeps what the two share, walks back to
-  // where they part and plays the rest. False after a malformed or illegal move, which is
-  // reported; the moves before it stand.
+  // where they part and plays the rest. A line that shares no move with the one kept starts a
+  // new tree. False after a malformed or illegal move, which is refused; the moves before it
+  // stand.
   bool extendLine(const Tokens& moves, std::size_t from);
-  // Plays `moves` from `from` on at the end of the line, as extendLine does.
+  // Plays `moves` from `from` on at the end of the line, as extendLine does. Each move played
+  // becomes the line's only continuation with a subtree: what the tree recorded beyond the
+  // other continuations of its node belongs to lines the GUI has left.
   bool playMoves(const Tokens& moves, std::size_t from);
   // A five-character move text names a promotion: a pawn's move to the last rank.
   [[nodiscard]] bool promotionFits(const std::string& text) const;
 
-  // The FEN of the line's start position without its move counters.
+  // The side to move's legal moves in candidate order, once chooseMove has recorded them.
+  [[nodiscard]] std::vector<std::string> recordedLegalMoves();
+  // The score in centipawns from `side`'s view of the position after `move`.
+  [[nodiscard]] long scoreAfter(const std::string& move, int side);
+
+  // The start position of the line, and its text, as positionText writes it.
+  FenRecord lineRecord;
   std::string lineStart;
   // The nodes of the line from its start (the root) and the move texts between them.
   std::vector<Move*> lineNodes;
@@ -56,8 +80,12 @@ class UciFrontEnd {
   // The last position line taken whole, without trailing space; empty when there is none or
   // the line has changed since.
   std::string lastPosition;
+  // Why the last position line was not taken; empty when it was.
+  std::string refusal;
+
+  int multiPv = 1;
+  bool ponder = false;
 
   std::string heldBestMove;  // empty when no search is held open
-  bool holdingPonder = false;
   bool holdingInfinite = false;
 };

@@ -377,6 +377,35 @@ TEST(MoveTree, MoveWalksBetweenAnyTwoNodes) {
   EXPECT_EQ(takeSnapshot(game), root);
 }
 
+// Two lines that part after two plies: the walk from one end to the other goes back to where they
+// part and forward again, each way.
+TEST(MoveTree, MoveWalksBetweenCousinsPliesApart) {
+  Game game;
+  HandMade hand(game);
+  hand.quietOrCapture("e2", "e4");
+  hand.quietOrCapture("e7", "e5");
+  hand.quietOrCapture("g1", "f3");
+  hand.quietOrCapture("b8", "c6");
+  Move* first = hand.quietOrCapture("f1", "b5");
+  const Snapshot atFirst = takeSnapshot(game);
+  ASSERT_TRUE(game.moveBack(3));
+  hand.quietOrCapture("d2", "d4");
+  hand.quietOrCapture("e5", "d4");
+  Move* second = hand.quietOrCapture("d1", "d4");
+  hand.quietOrCapture("b8", "c6");
+  const Snapshot atSecondsChild = takeSnapshot(game);
+  ASSERT_TRUE(game.moveBack());
+  const Snapshot atSecond = takeSnapshot(game);
+
+  EXPECT_TRUE(game.move(first));
+  EXPECT_EQ(takeSnapshot(game), atFirst);
+  EXPECT_TRUE(game.move(second));
+  EXPECT_EQ(takeSnapshot(game), atSecond);
+  EXPECT_TRUE(game.move(first));
+  EXPECT_TRUE(game.move(second->choices.front()));
+  EXPECT_EQ(takeSnapshot(game), atSecondsChild);
+}
+
 TEST(MoveTree, AMillionPlyLineIsReleasedWithoutRecursion) {
   Game game;
   constexpr std::uint32_t plies = 1'000'000;

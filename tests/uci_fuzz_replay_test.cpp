@@ -23,16 +23,26 @@ using tarnwick::test::runEngine;
 using tarnwick::test::uciEngineBinary;
 
 namespace {
-// "bestmove (none)", or "bestmove" and a move in coordinate notation ("e7e8q").
-bool isBestMoveLine(std::string_view line) {
-  if (!line.starts_with("bestmove ")) return false;
-  const std::string_view move = line.substr(9);
-  if (move == "(none)") return true;
+// A move in coordinate notation ("e7e8q").
+bool isMoveText(std::string_view move) {
   auto isSquare = [](std::string_view square) {
     return square[0] >= 'a' && square[0] <= 'h' && square[1] >= '1' && square[1] <= '8';
   };
   return (move.size() == 4 || (move.size() == 5 && std::string_view("qrbn").find(move[4]) != std::string_view::npos)) &&
          isSquare(move.substr(0, 2)) && isSquare(move.substr(2, 2));
+}
+
+// "bestmove (none)", or "bestmove" and a move, perhaps followed by "ponder" and a move.
+bool isBestMoveLine(std::string_view line) {
+  if (!line.starts_with("bestmove ")) return false;
+  std::string_view move = line.substr(9);
+  if (move == "(none)") return true;
+  const std::size_t ponder = move.find(" ponder ");
+  if (ponder != std::string_view::npos) {
+    if (!isMoveText(move.substr(ponder + 8))) return false;
+    move = move.substr(0, ponder);
+  }
+  return isMoveText(move);
 }
 
 // Replays every file of `files`; the name of each failing one is in the failure message.

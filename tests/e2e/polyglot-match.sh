@@ -48,24 +48,28 @@ log=$work/polyglot.log
 check_engine_exits
 check_refusals polyglot
 
-# The UCI conversation, as polyglot logged it: every "go" has exactly one "bestmove" before
-# the next "go"; the engine skipped nothing polyglot sent (it says so in an info string); no
-# move of the engine was illegal to polyglot, nor anything else an error it told xboard.
+# The UCI conversation, as polyglot logged it: every "go" has exactly one "bestmove", and a new
+# "go" comes only once the last one is answered or, when it was a ponder search, stopped (the
+# bestmove of a stopped search may be logged after polyglot's next commands, as it crosses them);
+# the engine skipped nothing polyglot sent (it says so in an info string); no move of the engine
+# was illegal to polyglot, nor anything else an error it told xboard.
 conversation=$(awk '
   / Adapter->Engine: / { sent = $0; sub(/^[0-9.]+ Adapter->Engine: /, "", sent) }
+  / Adapter->Engine: (stop|ponderhit)$/ { released = 1; next }
   / Adapter->Engine: go( |$)/ {
-    if (searching) print "polyglot sent \"" sent "\" while the engine still owed the bestmove of \"" go "\""
-    searching = 1; go = sent; next
+    if (owed > 0 && !released) print "polyglot sent \"" sent "\" while the engine still owed the bestmove of \"" go "\""
+    owed++; released = 0; go = sent; next
   }
   / Engine->Adapter: bestmove / {
-    if (!searching) print "the engine sent a bestmove nobody asked for: " $0
-    searching = 0; next
+    if (owed == 0) print "the engine sent a bestmove nobody asked for: " $0
+    else owed--
+    next
   }
   / Engine->Adapter: info string / { print "the engine did not take \"" sent "\": " $0; next }
   / POLYGLOT ILLEGAL MOVE | Adapter->GUI: (tellusererror|Error|Illegal move|.*illegal engine move)/ {
     print "polyglot reported: " $0
   }
-  END { if (searching) print "the engine never answered \"" go "\"" }
+  END { if (owed > 0) print "the engine never answered \"" go "\"" }
 ' "$log" 2>/dev/null)
 while IFS= read -r problem; do
   [ -n "$problem" ] && fail "$problem"

@@ -26,6 +26,7 @@ std::string chosenBinary(const char* variable, const char* built) {
 
 std::string engineBinary() { return chosenBinary("TARNWICK_TEST_ENGINE", TARNWICK_BINARY); }
 std::string plainEngineBinary() { return TARNWICK_PLAIN_BINARY; }
+std::string plainUciEngineBinary() { return TARNWICK_PLAIN_UCI_BINARY; }
 std::string uciEngineBinary() { return chosenBinary("TARNWICK_TEST_UCI_ENGINE", TARNWICK_UCI_BINARY); }
 
 std::vector<std::string> RunResult::lines() const {

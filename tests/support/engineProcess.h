@@ -9,10 +9,12 @@
 namespace tarnwick::test {
 
 // The sanitizer build of the engine, and the same engine built without sanitizers; the UCI
-// program. TARNWICK_TEST_ENGINE and TARNWICK_TEST_UCI_ENGINE, when set, name other builds.
+// program, likewise. TARNWICK_TEST_ENGINE and TARNWICK_TEST_UCI_ENGINE, when set, name other
+// builds.
 std::string engineBinary();
 std::string plainEngineBinary();
 std::string uciEngineBinary();
+std::string plainUciEngineBinary();
 
 struct RunResult {
   std::string out;

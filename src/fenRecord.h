@@ -1,0 +1,35 @@
+// Reading a FEN record into its fields, before anything is set up. The reader takes what GUIs
+// and databases send (X-FEN and Shredder castling letters, stale castling rights and en-passant
+// squares, missing counters), says what it dropped, and refuses what describes no position.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Which positions a record may describe: those a game can reach, or what edit mode can make.
+enum class FenPositions { reachable, editable };
+
+struct FenRecord {
+  char squares[8][8] = {};  // [file][rank]: a piece letter, or 0 for an empty square
+  int turn = 0;             // the side to move: 0 white, 1 black
+  // castling[colour][0] is the right to castle short (with the rook on h), [1] long (on a).
+  bool castling[2][2] = {};
+  int enPassantFile = -1;  // the file of the pawn that has just made a double step, if any
+  FenPositions positions = FenPositions::reachable;
+  // What the reader dropped or ignored, each in a few words ("castling right K dropped: ...").
+  std::vector<std::string> forgiven;
+  // The words after the record that are neither its fields nor its counters.
+  std::vector<std::string> unread;
+};
+
+// Reads `text` into `record`. False, with `fault` saying why, when the record is malformed or,
+// for reachable positions, describes one that no game reaches (not one king a side, a pawn on
+// the first or last rank); with `editable` each side still needs a king. Whether the side not
+// to move stands in check only a board can tell: Game::setupFen tests it.
+[[nodiscard]] bool readFen(std::string_view text, FenRecord& record, std::string* fault = nullptr,
+                           FenPositions positions = FenPositions::reachable);
+
+// The record's position as FEN's first four fields, castling in KQkq: two records that set up
+// the same position give the same text.
+[[nodiscard]] std::string positionText(const FenRecord& record);

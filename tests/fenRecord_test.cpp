@@ -1,0 +1,94 @@
+// The FEN reader as the library's users meet it: what GUIs and databases send is taken as the
+// record means it, with a note of what was dropped; what describes no position is refused with
+// its reason, and the game is left as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fenRecord.h"
+#include "game.h"
+
+namespace {
+struct Taken {
+  const char* fen;
+  const char* position;  // the record as positionText writes it
+  std::size_t notes;     // what the reader dropped or ignored
+  std::vector<std::string> unread;
+};
+
+class FenTaken : public ::testing::TestWithParam<Taken> {};
+
+TEST_P(FenTaken, SetsUpWhatTheRecordMeans) {
+  FenRecord record;
+  std::string fault;
+  ASSERT_TRUE(readFen(GetParam().fen, record, &fault)) << fault;
+  EXPECT_EQ(positionText(record), GetParam().position);
+  EXPECT_EQ(record.forgiven.size(), GetParam().notes) << ::testing::PrintToString(record.forgiven);
+  EXPECT_EQ(record.unread, GetParam().unread);
+  Game game;
+  EXPECT_TRUE(game.setupFen(record, &fault)) << fault;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, FenTaken,
+    ::testing::Values(Taken{"r3k2r/8/8/8/8/8/8/R3K2R w HAha -", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", 0, {}},
+                      Taken{"r3k2r/8/8/8/8/8/8/R3K2R b AHah - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq -", 0, {}},
+                      Taken{"r3k2r/8/8/8/8/8/8/R3K2R w KAqh -", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", 0, {}},
+                      Taken{"r3k2r/8/8/8/8/8/8/R3K2R w KQBkq -", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", 1, {}},
+                      Taken{"4k3/8/8/8/8/8/8/4K3 w K -", "4k3/8/8/8/8/8/8/4K3 w - -", 1, {}},
+                      Taken{"r3k3/8/8/8/8/8/8/R2K4 w Qq -", "r3k3/8/8/8/8/8/8/R2K4 w q -", 1, {}},
+                      Taken{"4k3/8/8/3p4/8/8/8/4K3 w - e6", "4k3/8/8/3p4/8/8/8/4K3 w - -", 1, {}},
+                      Taken{"4k3/8/8/8/3p4/8/8/4K3 w - d3", "4k3/8/8/8/3p4/8/8/4K3 w - -", 1, {}},
+                      Taken{"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "4k3/8/8/3pP3/8/8/8/4K3 w - d6", 0, {}},
+                      Taken{"4k3/8/8/8/8/8/8/4K3 w - - - -", "4k3/8/8/8/8/8/8/4K3 w - -", 0, {}},
+                      Taken{"4k3/8/8/8/8/8/8/4K3 w - - 0 1 junk", "4k3/8/8/8/8/8/8/4K3 w - -", 0, {"junk"}},
+                      Taken{"4k3/8/8/8/8/8/8/4K3 w - - x 1", "4k3/8/8/8/8/8/8/4K3 w - -", 0, {"x", "1"}},
+                      Taken{"4k3/8/8/8/8/8/8/4K3 w - - 0 1 2", "4k3/8/8/8/8/8/8/4K3 w - -", 0, {"2"}}));
+
+struct Refused {
+  const char* fen;
+  const char* fault;
+};
+
+class FenRefused : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(FenRefused, NamesTheReasonAndLeavesTheGameAsItWas) {
+  Game game;
+  ASSERT_TRUE(game.move("e2e4"));
+  std::string fault;
+  EXPECT_FALSE(game.setupFen(GetParam().fen, &fault));
+  EXPECT_EQ(fault, GetParam().fault);
+  EXPECT_EQ(game.getTurn(), 1);
+  EXPECT_NE(game.getBoard()->getPiece(4, 3), nullptr) << "the pawn on e4";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, FenRefused,
+    ::testing::Values(Refused{"4k3/7/8/8/8/8/8/4K3 w - -", "rank 7 has 7 squares, not 8"},
+                      Refused{"4k3/8/8/8/8/8/8/4K2 w - -", "rank 1 has 7 squares, not 8"},
+                      Refused{"4k4/8/8/8/8/8/8/4K3 w - -", "rank 8 has 9 squares, not 8"},
+                      Refused{"4k3/8/8/8/8/8/4K3 w - -", "the placement has 7 ranks, not 8"},
+                      Refused{"4k3/8/8/8/8/8/8/4K2X w - -", "unknown piece letter X in the placement"},
+                      Refused{"4k3/8/8/8/8/8/8/4K2R w KK -", "the castling letter K is repeated"},
+                      Refused{"4k3/8/8/8/8/8/8/4K2R w KH -", "the castling field names a right twice"},
+                      Refused{"4k3/8/8/8/8/8/8/4K2R w K+ -", "the castling field is not - or castling letters"},
+                      Refused{"4k3/8/8/8/8/8/8/8 w - -", "each side needs exactly one king"},
+                      Refused{"3kk3/8/8/8/8/8/8/4K3 w - -", "each side needs exactly one king"},
+                      Refused{"3Pk3/8/8/8/8/8/8/4K3 w - -", "a pawn stands on the first or last rank"},
+                      Refused{"4k3/8/8/8/8/8/8/4K3 x - -", "the side to move is neither w nor b"},
+                      Refused{"4k3/8/8/8/8/8/8/4K3 w - e9", "the en-passant field is not - or a square"},
+                      Refused{"4k3/8/8/8/8/8/8/4K3 w -",
+                              "a FEN record has at least 4 fields: placement, side, castling, en passant"},
+                      Refused{"4k2R/8/8/8/8/8/8/4K3 w - -", "the side not to move is in check"},
+                      Refused{"4k3/8/8/8/8/8/8/4K3 w - - 0 1 junk", "more fields than a FEN record has"}));
+
+TEST(FenRecord, EditablePositionsNeedOnlyAKingEach) {
+  Game game;
+  EXPECT_TRUE(game.setupFen("3Pk3/8/8/8/8/8/8/3KK3 w - -", nullptr, FenPositions::editable));
+  std::string fault;
+  EXPECT_FALSE(game.setupFen("3P4/8/8/8/8/8/8/3KK3 w - -", &fault, FenPositions::editable));
+  EXPECT_EQ(fault, "each side needs a king");
+}
+
+}  // namespace
