@@ -5,6 +5,8 @@
 //   engine.readLines()       the lines written since the last call (the xboard greeting)
 //   engine.readErrorLines()  the same for standard error (a refused command line)
 //   engine.sendBytes(bytes)  one line as bytes, without its line feed; returns the bytes written
+//   engine.endInput()        ends the input as a closed pipe does; returns the last reply lines
+//   engine.endInputBytes()   the same as bytes
 //   engine.takeBytes(stream) the bytes written to stream 1 (output) or 2 (error) so far
 //   engine.status            null while the program runs, its exit status once it has ended
 
@@ -61,6 +63,18 @@ Module['status'] = null;
     Module['_free'](address);
     noteStatus();
     return Module['takeBytes'](1);
+  };
+
+  Module['endInputBytes'] = function () {
+    if (Module['status'] === null) Module['_tarnwickEndInput']();
+    noteStatus();
+    return Module['takeBytes'](1);
+  };
+
+  Module['endInput'] = function () {
+    return splitLines(pendingOut + decoder.decode(Module['endInputBytes']()), function (rest) {
+      pendingOut = rest;
+    });
   };
 
   // Whole lines of `text` after what was left over; the rest is kept for later.

@@ -22,6 +22,10 @@ extern "C" {
 // ended (after "quit"), 1 while it runs. Each program defines it for its own front end.
 int tarnwickLine(const char* bytes, std::size_t size);
 
+// Ends the input, as the end of a pipe ends the native program's: what the program says then is
+// taken as the replies to a line are. The program has ended, with status 0, when it returns.
+void tarnwickEndInput();
+
 // The bytes written to standard output (stream 1) or standard error (stream 2) since the last
 // call; tarnwickTakenSize() tells how many. They stay valid until the next call.
 const char* tarnwickTakeOutput(int stream);

@@ -22,3 +22,8 @@ int tarnwickLine(const char* bytes, std::size_t size) {
   handleInputLine(std::string(bytes, size));
   return 1;
 }
+
+// The native program says nothing more at the end of its input and exits with status 0.
+void tarnwickEndInput() {
+  if (tarnwickStatus() < 0) web::endRun(0);
+}

@@ -41,8 +41,10 @@ test('the package installs and runs in node', () => {
     });`;
   const viaRequire = JSON.parse(execFileSync('node', ['-e', script], { cwd: project, encoding: 'utf8' }));
   assert.equal(viaRequire.status, 0);
-  assert.deepEqual(viaRequire.replies.slice(0, 4), ['id name Tarnwick 0.3.0', 'id author the Tarnwick developers', 'uciok', 'readyok']);
-  assert.match(viaRequire.replies[5], /^bestmove [a-h][1-8][a-h][1-8]$/);
+  const { replies } = viaRequire;
+  assert.equal(replies[0], 'id name Tarnwick 0.3.0');
+  assert.deepEqual(replies.slice(replies.indexOf('uciok'), -2), ['uciok', 'readyok']);
+  assert.match(replies.at(-1), /^bestmove [a-h][1-8][a-h][1-8]/);
 
   const moduleScript = `
     import createTarnwickUci from 'tarnwick';

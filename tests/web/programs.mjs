@@ -41,7 +41,9 @@ export async function runWeb(name, input, args = []) {
     err.push(engine.takeBytes(2));
     start = end + 1;
   }
-  return { out: concat(out), err: concat(err), status: engine.status ?? 0 };
+  out.push(engine.endInputBytes());
+  err.push(engine.takeBytes(2));
+  return { out: concat(out), err: concat(err), status: engine.status };
 }
 
 export function runNative(name, input, args = []) {

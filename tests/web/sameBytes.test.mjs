@@ -44,7 +44,8 @@ for (const { name, folders } of corpora) {
 
   test(`${name}: the command line`, async () => {
     const lines = [['--help'], ['--version'], ['--no-such-option'], ['--frozen-clock'], ['--frozen-clock=-1'], ['stray']];
-    for (const args of lines) await assertSameBytes(name, Buffer.from('quit\n'), args, args.join(' '));
+    // No input: the program may end before it reads any.
+    for (const args of lines) await assertSameBytes(name, Buffer.alloc(0), args, args.join(' '));
   });
 }
 

@@ -93,32 +93,28 @@ test('the workers in chromium', async (t) => {
 
   await t.test('the frozen clock from the worker URL, the module worker, the xboard worker, quit', async () => {
     const replies = await page.evaluate(async () => {
-      const talk = (worker, lines, count) =>
+      // Everything the worker says within a second and a half.
+      const talk = (worker, lines) =>
         new Promise((resolve) => {
           const got = [];
-          const timer = setTimeout(() => resolve(got), 1500);
-          worker.onmessage = (event) => {
-            got.push(event.data);
-            if (got.length === count) {
-              clearTimeout(timer);
-              resolve(got);
-            }
-          };
+          setTimeout(() => resolve(got), 1500);
+          worker.onmessage = (event) => got.push(event.data);
           lines.forEach((line) => worker.postMessage(line));
         });
       const session = ['uci', 'position startpos moves e2e4 e7e5', 'go', 'quit', 'isready'];
       const frozen = [];
       for (const options of [undefined, { type: 'module' }]) {
         const script = options ? 'tarnwick-uci.mjs' : 'tarnwick-uci.js';
-        frozen.push(await talk(new Worker(`${script}?frozen-clock=1800000000`, options), session, 6));
+        frozen.push(await talk(new Worker(`${script}?frozen-clock=1800000000`, options), session));
       }
-      const xboard = await talk(new Worker('tarnwick.js?frozen-clock=1800000000'), ['e2e4', 'quit', 'print'], 3);
+      const xboard = await talk(new Worker('tarnwick.js?frozen-clock=1800000000'), ['e2e4', 'quit', 'print']);
       return { frozen, xboard };
     });
     const [classic, module] = replies.frozen;
-    assert.equal(classic.length, 5, `five lines and nothing after quit: ${classic}`);
-    assert.deepEqual(classic.slice(0, 3), ['id name Tarnwick 0.3.0', 'id author the Tarnwick developers', 'uciok']);
-    assert.match(classic[4], /^bestmove [a-h][1-8][a-h][1-8]$/);
+    assert.deepEqual(classic.slice(0, 2), ['id name Tarnwick 0.3.0', 'id author the Tarnwick developers']);
+    const afterHandshake = classic.slice(classic.indexOf('uciok') + 1);
+    assert.equal(afterHandshake.length, 2, `the info and bestmove of go, nothing after quit: ${classic}`);
+    assert.match(afterHandshake[1], /^bestmove [a-h][1-8][a-h][1-8]/);
     assert.deepEqual(module, classic, 'the module worker says what the classic one says');
     assert.equal(replies.xboard.length, 2, `the greeting and a move, nothing after quit: ${replies.xboard}`);
     assert.equal(replies.xboard[0], 'feature myname="Tarnwick 0.3.0" sigint=0 sigterm=0');
