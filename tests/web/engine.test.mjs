@@ -1,8 +1,11 @@
 // The web programs as modules in node: what a script or a test of a web GUI meets.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import test from 'node:test';
+import zlib from 'node:zlib';
 
-import { webProgram } from './programs.mjs';
+import { site, webProgram } from './programs.mjs';
 
 const frozen = ['--frozen-clock', '1800000000'];
 
@@ -73,4 +76,12 @@ test('a separate instance keeps a game of its own', async () => {
   first.send('position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1');
   assert.deepEqual(first.send('go').at(-1), 'bestmove (none)');
   assert.notEqual(second.send('go').at(-1), 'bestmove (none)');
+});
+
+// What a page's worker downloads: the script and its wasm, as a server sends them gzipped.
+test('the worker downloads at most 100 KB gzipped', () => {
+  const gzipped = ['tarnwick-uci.js', 'tarnwick-uci.wasm']
+    .map((name) => zlib.gzipSync(fs.readFileSync(path.join(site(), name)), { level: 9 }).length)
+    .reduce((sum, size) => sum + size, 0);
+  assert.ok(gzipped <= 100 * 1024, `${gzipped} bytes`);
 });
