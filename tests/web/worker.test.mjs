@@ -91,7 +91,7 @@ test('the workers in chromium', async (t) => {
     assert.ok(run.over >= 4, `${run.over} positions where the game is over`);
   });
 
-  await t.test('the frozen clock from the worker URL, the module worker, the xboard worker, quit', async () => {
+  await t.test('the frozen clock from the worker URL (a cache buster beside it), the module worker, the xboard worker, quit', async () => {
     const replies = await page.evaluate(async () => {
       // Everything the worker says within a second and a half.
       const talk = (worker, lines) =>
@@ -105,7 +105,7 @@ test('the workers in chromium', async (t) => {
       const frozen = [];
       for (const options of [undefined, { type: 'module' }]) {
         const script = options ? 'tarnwick-uci.mjs' : 'tarnwick-uci.js';
-        frozen.push(await talk(new Worker(`${script}?frozen-clock=1800000000`, options), session));
+        frozen.push(await talk(new Worker(`${script}?frozen-clock=1800000000&v=1`, options), session));
       }
       const xboard = await talk(new Worker('tarnwick.js?frozen-clock=1800000000'), ['e2e4', 'quit', 'print']);
       return { frozen, xboard };
