@@ -130,8 +130,10 @@ void UciFrontEnd::run(std::istream& in) {
   while (std::getline(in, line)) {
     if (!handleLine(line)) return;
   }
-  releaseBestMove();
+  endOfInput();
 }
+
+void UciFrontEnd::endOfInput() { releaseBestMove(); }
 
 bool UciFrontEnd::handleLine(std::string_view line) {
   for (std::size_t end; (end = line.find('\r')) != std::string_view::npos; line.remove_prefix(end + 1)) {

@@ -22,6 +22,8 @@ class UciFrontEnd {
   // Handles one line of input, in which a bare carriage return also ends a command; false
   // after "quit".
   bool handleLine(std::string_view line);
+  // The input has ended: a bestmove still held is sent, as "quit" sends it.
+  void endOfInput();
 
   Game game;
 

@@ -1,7 +1,6 @@
 // The UCI program for the web: its main does what the native main does before the read loop,
 // and tarnwickLine takes the place of the loop, one line a call.
 #include <iostream>
-#include <sstream>
 #include <string_view>
 
 #include "commandLine.h"
@@ -30,11 +29,10 @@ int tarnwickLine(const char* bytes, std::size_t size) {
   return 0;
 }
 
-// The front end's own read loop on an input that has ended: what the native program does at
-// the end of its standard input (a bestmove held by "go infinite" is sent).
+// What the native program does at the end of its standard input (a bestmove held by
+// "go infinite" is sent).
 void tarnwickEndInput() {
   if (tarnwickStatus() >= 0) return;
-  std::istringstream ended;
-  frontEnd().run(ended);
+  frontEnd().endOfInput();
   web::endRun(0);
 }
