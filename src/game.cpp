@@ -444,9 +444,9 @@ bool Game::modSquare(std::string mod, int color) {
   if (placed != nullptr && (mod[0] == 'K' || mod[0] == 'k')) {
     // The king role belongs to the node's history: taking the edit back hands it back.
     const int role = color == 0 ? 0 : 1;
-    if (node->kingRoles == nullptr) node->kingRoles = new KingRoles();
-    if (node->kingRoles->before[role] == nullptr) node->kingRoles->before[role] = getKing(color);
-    node->kingRoles->after[role] = placed;
+    KingRoles& roles = node->ownKingRoles();
+    if (roles.before[role] == nullptr) roles.before[role] = getKing(color);
+    roles.after[role] = placed;
     setKing(color, placed);
   }
 
@@ -577,9 +577,9 @@ bool Game::moveBack() {
   enpasantable = nullptr;
   // Last to first: edits recorded after a move must be undone before the move itself.
   for (auto change = node->changes.rbegin(); change != node->changes.rend(); ++change) revert(*change);
-  if (node->kingRoles != nullptr) {
+  if (const KingRoles* roles = node->kingRoles(); roles != nullptr) {
     for (int color : {0, 1}) {
-      if (node->kingRoles->before[color] != nullptr) setKing(color, node->kingRoles->before[color]);
+      if (roles->before[color] != nullptr) setKing(color, roles->before[color]);
     }
   }
   for (const change_t& change : node->parent->changes) {
@@ -601,9 +601,9 @@ bool Game::moveForward(Move* mov) {
   moveTree->current = mov;
   enpasantable = nullptr;
   for (const change_t& change : mov->changes) reapply(change);
-  if (mov->kingRoles != nullptr) {
+  if (const KingRoles* roles = mov->kingRoles(); roles != nullptr) {
     for (int color : {0, 1}) {
-      if (mov->kingRoles->after[color] != nullptr) setKing(color, mov->kingRoles->after[color]);
+      if (roles->after[color] != nullptr) setKing(color, roles->after[color]);
     }
   }
   return true;
@@ -686,6 +686,8 @@ std::string Game::chooseMove() {
       moveBack();
     }
   }
+  // The block was reserved for every candidate; the tree keeps only the legal ones.
+  if (recorded == 0) node->choices.shrink_to_fit();
   unattackedKing = nullptr;
   if (legal.empty()) return noMove;
   const auto seconds = static_cast<std::uint32_t>(clock());

@@ -1,6 +1,8 @@
 #include "moveTree.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TARNWICK_ASAN 1
@@ -27,11 +29,19 @@ struct FreeNode {
 FreeNode* freeNodes = nullptr;
 char* blockCursor = nullptr;
 char* blockEnd = nullptr;
-constexpr std::size_t nodesPerBlock = 64;
+constexpr std::size_t nodesPerBlock = 128;
+// Nodes start on a cache line of their own: a node is one line, so a trial touches one.
+constexpr std::size_t lineSize = 64;
+static_assert(sizeof(void*) != 8 || sizeof(Move) == lineSize, "a node is one cache line on 64-bit systems");
 // Every block, so that leak checkers find them from here and not only through free nodes.
 std::vector<void*>& nodeBlocks() {
   static auto* blocks = new std::vector<void*>();
   return *blocks;
+}
+// The king roles of the nodes that have them (Move::hasKingRoles).
+std::unordered_map<const Move*, KingRoles>& kingRolesOf() {
+  static auto* roles = new std::unordered_map<const Move*, KingRoles>();
+  return *roles;
 }
 }  // namespace
 
@@ -47,8 +57,11 @@ void* Move::operator new(std::size_t size) {
     return node;
   }
   if (blockCursor == blockEnd) {
-    blockCursor = static_cast<char*>(::operator new(nodesPerBlock * sizeof(Move)));
-    nodeBlocks().push_back(blockCursor);
+    // One line more than the nodes need, so that the first node can start on a line.
+    void* const block = ::operator new(nodesPerBlock * sizeof(Move) + lineSize);
+    nodeBlocks().push_back(block);
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    blockCursor = static_cast<char*>(block) + (lineSize - address % lineSize) % lineSize;
     blockEnd = blockCursor + nodesPerBlock * sizeof(Move);
   }
   void* node = blockCursor;
@@ -74,7 +87,14 @@ Move::Move(Move* p) : turn(p == nullptr ? 0 : p->turn + 1), parent(p) {}
 
 Move::~Move() {
   releaseChoices();
-  delete kingRoles;
+  if (hasKingRoles) kingRolesOf().erase(this);
+}
+
+KingRoles* Move::kingRoles() const { return hasKingRoles ? &kingRolesOf().at(this) : nullptr; }
+
+KingRoles& Move::ownKingRoles() {
+  hasKingRoles = true;
+  return kingRolesOf()[this];
 }
 
 void Move::releaseChoices() {

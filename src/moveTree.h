@@ -92,9 +92,8 @@ class CompactList {
 
   // The names and behaviour of std::vector's members, so that callers need not know the difference.
   void push_back(const T& value) {  // NOLINT(readability-identifier-naming)
-    if (header->size == header->capacity) {
-      grow(header->capacity == 0 ? 1 : 2 * static_cast<size_type>(header->capacity));
-    }
+    if (header->size == header->capacity)
+      grow(header->capacity == 0 ? firstBlock : 2 * static_cast<size_type>(header->capacity));
     if (onHeap()) {
       heapElements()[header->size++] = value;
     } else {
@@ -125,6 +124,23 @@ class CompactList {
   void reserve(size_type wanted) {
     if (wanted > header->capacity) grow(wanted);
   }
+  // Gives back the unused part of the block: a list that was reserved for more than it took.
+  void shrink_to_fit() {  // NOLINT(readability-identifier-naming)
+    if (!onHeap() || header->size == header->capacity) return;
+    if (header->size <= InlineCount) {
+      Header* const block = header;
+      header = shared(0);
+      for (std::uint32_t i = 0; i < block->size; ++i) push_back(reinterpret_cast<T*>(block + 1)[i]);
+      ::operator delete(block);
+      return;
+    }
+    Header* const block = header;
+    header = allocate(block->size);
+    std::memcpy(static_cast<void*>(header + 1), block + 1,
+                block->size * sizeof(T));  // NOLINT(bugprone-sizeof-expression)
+    header->size = block->size;
+    ::operator delete(block);
+  }
 
   operator std::vector<T>() const { return std::vector<T>(begin(), end()); }
   friend bool operator==(const CompactList& a, const CompactList& b) {
@@ -146,13 +162,22 @@ class CompactList {
   [[nodiscard]] T* heapElements() const { return reinterpret_cast<T*>(header + 1); }
   static Header* shared(size_type size) { return const_cast<Header*>(&inPlace[size]); }
 
+  // The first block on the heap: a list without places of its own (the continuations) usually
+  // grows well past one element once it grows at all; one with places grows by few.
+  static constexpr size_type firstBlock = InlineCount == 0 ? 4 : 2 * InlineCount;
+
+  static Header* allocate(size_type capacity) {
+    // The elements may themselves be pointers (the continuations).
+    void* block = ::operator new(sizeof(Header) + capacity * sizeof(T));  // NOLINT(bugprone-sizeof-expression)
+    auto* made = static_cast<Header*>(block);
+    made->size = 0;
+    made->capacity = static_cast<std::uint32_t>(capacity);
+    return made;
+  }
   void grow(size_type wanted) {
     if (wanted <= InlineCount) return;
-    // The elements may themselves be pointers (the continuations).
-    void* block = ::operator new(sizeof(Header) + wanted * sizeof(T));  // NOLINT(bugprone-sizeof-expression)
-    auto* grown = static_cast<Header*>(block);
+    Header* const grown = allocate(wanted);
     grown->size = header->size;
-    grown->capacity = static_cast<std::uint32_t>(wanted);
     if (header->size != 0) {
       std::memcpy(static_cast<void*>(grown + 1), data(),
                   header->size * sizeof(T));  // NOLINT(bugprone-sizeof-expression)
@@ -224,14 +249,25 @@ class Move {
   static void* operator new(std::size_t size);
   static void operator delete(void* node, std::size_t size) noexcept;
 
+  // The king roles of a node whose edits placed a king, or null. They are kept beside the tree,
+  // not in every node, because almost no node has them; they go when the node is released.
+  [[nodiscard]] KingRoles* kingRoles() const;
+  // The node's king roles, made empty when it has none yet.
+  KingRoles& ownKingRoles();
+
+  // 64 bytes in all, one cache line: the fields the tree needs, the first record in place.
   bool foundChoices = false;
   MoveText id;  // the move text that led here, "NULL" until set
+
+ private:
+  bool hasKingRoles = false;
+
+ public:
   std::uint32_t turn = 0;
-  double score = 0.0;
+  float score = 0.0F;  // never read; a float keeps the node within its cache line
   Move* parent = nullptr;
   CompactList<change_t, 1> changes;
-  CompactList<Move*, 0> choices;   // owned
-  KingRoles* kingRoles = nullptr;  // owned; only for nodes whose edits placed a king
+  CompactList<Move*, 0> choices;  // owned
 };
 
 // The cursors of the tree: `current` is what the board shows, `actual` what the game committed to.
