@@ -44,6 +44,35 @@ bool mayReach(const Piece* piece, int x, int y) {
   }
 }
 
+// Does `attacker`, the first piece met from the king's square (x, y) along the line of step
+// (stepX, stepY) at `distance` squares, attack that square, the king standing on it? Each
+// kind's isLeagal gives this answer for an occupied target of the other colour at the end of a
+// free path: sliders along their own lines, the king and a pawn's capture one square away. A
+// pawn's steps straight ahead need an empty target, so a pawn never attacks along a file.
+bool attacksAlong(const Piece* attacker, int stepX, int stepY, int distance) {
+  const bool straight = stepX == 0 || stepY == 0;
+  switch (attacker->shortLetter()) {
+    case 'Q':
+    case 'q':
+      return true;
+    case 'R':
+    case 'r':
+      return straight;
+    case 'B':
+    case 'b':
+      return !straight;
+    case 'K':
+    case 'k':
+      return distance == 1;
+    case 'P':  // a white pawn takes upwards, so it stands below the square it attacks
+      return distance == 1 && !straight && stepY == -1;
+    case 'p':
+      return distance == 1 && !straight && stepY == 1;
+    default:
+      return false;
+  }
+}
+
 // A new piece of the kind a letter names (either case), or null.
 std::unique_ptr<Piece> newPiece(char letter, int color, Game* game) {
   switch (std::tolower(static_cast<unsigned char>(letter))) {
@@ -499,10 +528,32 @@ bool Game::inCheck(Piece* checkie) {
   // with each piece's own isLeagal, gives the answer that asking every piece of the other
   // colour gives, without visiting the whole board for every trial move.
   static constexpr int lines[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+  static constexpr int jumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+  if (board->pieces[x][y] == checkie) {
+    // The usual case, the piece on its own square: each kind's rule is known from its letter,
+    // and a pawn's steps straight ahead, which need an empty target, cannot reach it.
+    for (const auto& line : lines) {
+      int distance = 1;
+      for (int tx = x + line[0], ty = y + line[1]; Piece::onBoard(tx, ty); tx += line[0], ty += line[1], ++distance) {
+        const Piece* const attacker = board->pieces[tx][ty];
+        if (attacker == nullptr) continue;
+        if (attacker->getColor() == other && attacksAlong(attacker, line[0], line[1], distance)) return true;
+        break;
+      }
+    }
+    const char knight = other == 0 ? 'N' : 'n';
+    for (const auto& jump : jumps) {
+      const int tx = x + jump[0];
+      const int ty = y + jump[1];
+      if (!Piece::onBoard(tx, ty)) continue;
+      const Piece* const attacker = board->pieces[tx][ty];
+      if (attacker != nullptr && attacker->shortLetter() == knight) return true;
+    }
+    return false;
+  }
   for (const auto& line : lines) {
     if (attacks(board->firstAlong(x, y, line[0], line[1]))) return true;
   }
-  static constexpr int jumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
   for (const auto& jump : jumps) {
     if (Piece::onBoard(x + jump[0], y + jump[1]) && attacks(board->pieces[x + jump[0]][y + jump[1]])) return true;
   }
@@ -524,9 +575,18 @@ bool Game::inCheckThrough(Piece* king, int x, int y) {
   if (dx != 0 && dy != 0 && dx != dy && dx != -dy) return false;
   const int stepX = dx > 0 ? 1 : (dx < 0 ? -1 : 0);
   const int stepY = dy > 0 ? 1 : (dy < 0 ? -1 : 0);
-  Piece* const first = board->firstAlong(kx, ky, stepX, stepY);
-  return first != nullptr && first->getColor() != king->getColor() && mayReach(first, kx, ky) &&
-         first->isLeagal(kx, ky);
+  if (board->pieces[kx][ky] != king) {
+    Piece* const first = board->firstAlong(kx, ky, stepX, stepY);
+    return first != nullptr && first->getColor() != king->getColor() && mayReach(first, kx, ky) &&
+           first->isLeagal(kx, ky);
+  }
+  int distance = 1;
+  for (int tx = kx + stepX, ty = ky + stepY; Piece::onBoard(tx, ty); tx += stepX, ty += stepY, ++distance) {
+    const Piece* const first = board->pieces[tx][ty];
+    if (first == nullptr) continue;
+    return first->getColor() != king->getColor() && attacksAlong(first, stepX, stepY, distance);
+  }
+  return false;
 }
 
 // ---- History ------------------------------------------------------------------------------
