@@ -92,6 +92,13 @@ bool Board::promotePawn(char newPiece, Piece* mover) {
   return false;
 }
 
+bool Board::pawnOnLastRanks() const {
+  for (const auto& file : pieces) {
+    if ((file[0] != nullptr && file[0]->isPawn()) || (file[7] != nullptr && file[7]->isPawn())) return true;
+  }
+  return false;
+}
+
 int Board::toInts(std::string str) {
   if (str.size() < 2) return -1;
   const int from = squareIndex(str[0], str[1]);

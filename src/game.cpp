@@ -1,5 +1,6 @@
 #include "game.h"
 
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <sstream>
@@ -11,6 +12,13 @@ std::int64_t calendarSeconds() {
 }
 
 bool onBoard(int loc) { return Piece::onBoard(loc / 10, loc % 10); }
+
+// The text of a candidate as a node label.
+MoveText textOf(const MoveCode& code) {
+  const char text[5] = {static_cast<char>('a' + code.fromX), static_cast<char>('1' + code.fromY),
+                        static_cast<char>('a' + code.toX), static_cast<char>('1' + code.toY), code.promotion};
+  return MoveText(std::string_view(text, code.promotion != 0 ? 5 : 4));
+}
 
 // False only when the kind's rule cannot take `piece` to (x, y) whatever stands between: each
 // kind's isLeagal starts with this test of the geometry, so the check test skips the call.
@@ -72,6 +80,42 @@ bool attacksAlong(const Piece* attacker, int stepX, int stepY, int distance) {
       return false;
   }
 }
+
+// The eight lines of inCheck, straight ones first, and the knight's jumps.
+constexpr int checkLines[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+constexpr int knightJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+
+// For one square, the squares along each line of checkLines up to the edge, nearest first, and
+// the squares a knight's jump away: the check test walks lists instead of testing the edges.
+// Squares are numbered x*8 + y here.
+struct SquareReach {
+  std::uint8_t lineLength[8];
+  std::uint8_t line[8][7];
+  std::uint8_t jumpCount;
+  std::uint8_t jump[8];
+};
+constexpr std::array<SquareReach, 64> squareReach = [] {
+  std::array<SquareReach, 64> table{};
+  for (int x = 0; x < 8; ++x) {
+    for (int y = 0; y < 8; ++y) {
+      SquareReach& reach = table[static_cast<std::size_t>(x * 8 + y)];
+      for (int i = 0; i < 8; ++i) {
+        int length = 0;
+        for (int tx = x + checkLines[i][0], ty = y + checkLines[i][1]; Piece::onBoard(tx, ty);
+             tx += checkLines[i][0], ty += checkLines[i][1]) {
+          reach.line[i][length++] = static_cast<std::uint8_t>(tx * 8 + ty);
+        }
+        reach.lineLength[i] = static_cast<std::uint8_t>(length);
+      }
+      for (const auto& jump : knightJumps) {
+        if (Piece::onBoard(x + jump[0], y + jump[1])) {
+          reach.jump[reach.jumpCount++] = static_cast<std::uint8_t>((x + jump[0]) * 8 + y + jump[1]);
+        }
+      }
+    }
+  }
+  return table;
+}();
 
 // A new piece of the kind a letter names (either case), or null.
 std::unique_ptr<Piece> newPiece(char letter, int color, Game* game) {
@@ -344,7 +388,10 @@ bool Game::move(std::string str) {
 Move* Game::recordedContinuation(const std::string& str, std::size_t among) const {
   // A recorded node's text has at most five characters, so a longer one matches none.
   if (str.size() > 5) return nullptr;
-  const MoveText text(str);
+  return recordedContinuation(MoveText(str), among);
+}
+
+Move* Game::recordedContinuation(const MoveText& text, std::size_t among) const {
   const auto& choices = moveTree->current->choices;
   for (std::size_t i = 0; i < among; ++i) {
     if (choices[i]->id == text) return choices[i];
@@ -358,8 +405,22 @@ bool Game::moveAnew(const std::string& str) {
   const int to = Board::squareIndex(str[2], str[3]);
   Piece* const mover = from >= 0 ? board->getPiece(from / 10, from % 10) : nullptr;
   if (!move(from, to)) return false;
-  if (mover != nullptr && mover->isPawn()) board->promotePawn(str.size() == 5 ? str[4] : 'e', mover);
+  // Promotion looks at both last ranks; a pawn that stops short of them can only find one that
+  // already stood there.
+  if (mover != nullptr && mover->isPawn() && (mover->getY() == 0 || mover->getY() == 7 || board->pawnOnLastRanks())) {
+    board->promotePawn(str.size() == 5 ? str[4] : 'e', mover);
+  }
   moveTree->current->id = MoveText(str);
+  return true;
+}
+
+bool Game::playCandidate(const MoveCode& code, bool pawnsOnLastRanks) {
+  Piece* const mover = board->pieces[code.fromX][code.fromY];
+  if (!mover->move(code.toX, code.toY)) return false;
+  if (mover->isPawn() && (code.toY == 0 || code.toY == 7 || pawnsOnLastRanks)) {
+    board->promotePawn(code.promotion != 0 ? code.promotion : 'e', mover);
+  }
+  moveTree->current->id = textOf(code);
   return true;
 }
 
@@ -378,17 +439,14 @@ bool Game::inMate(Piece* matey) {
   // as the search reaches them: every trial leaves the grid as it found it, and the search
   // usually ends at the first piece that can move.
   const int color = matey->getColor();
-  MoveList moves;
-  moves.reserve(32);
+  MoveCodes moves;
   for (const auto& file : board->pieces) {
     for (Piece* piece : file) {
       if (piece == nullptr || piece->getColor() != color) continue;
       moves.clear();
-      piece->getMoves(moves);
-      for (const std::string& text : moves) {
-        // The target square of the text, which getMoves always writes as two valid squares.
-        const int target = Board::squareIndex(text[2], text[3]);
-        if (!piece->causesCheck(target / 10, target % 10)) return false;
+      piece->listMoves(moves);
+      for (const MoveCode& code : moves) {
+        if (!piece->causesCheck(code.toX, code.toY)) return false;
       }
     }
   }
@@ -397,8 +455,9 @@ bool Game::inMate(Piece* matey) {
 
 bool Game::inCheckmate(Piece* matey) { return inCheck(matey) && inMate(matey); }
 
-bool Game::inStalemate(Piece* matey) {
-  if (inCheck(matey)) return false;
+bool Game::inStalemate(Piece* matey) { return !inCheck(matey) && inMateUnattacked(matey); }
+
+bool Game::inMateUnattacked(Piece* matey) {
   // The king is not attacked, so each trial of the search needs only inCheckThrough.
   Piece* const before = unattackedKing;
   if (getKing(matey->getColor()) == matey && standsOnItsSquare(matey)) unattackedKing = matey;
@@ -425,12 +484,17 @@ bool Game::causesCheck(Piece* piece, int mov) {
 }
 
 bool Game::endGame() {
+  // inCheckmate for each king and inStalemate for the side to move, each king's check test made
+  // once: none of the searches changes the position.
+  Piece* const kings[2] = {getKing(0), getKing(1)};
+  const bool checked[2] = {inCheck(kings[0]), inCheck(kings[1])};
+  const int turn = getTurn();
   GameResult result{};
-  if (inCheckmate(getKing(1))) {
+  if (checked[1] && inMate(kings[1])) {
     result = GameResult::whiteMates;
-  } else if (inCheckmate(getKing(0))) {
+  } else if (checked[0] && inMate(kings[0])) {
     result = GameResult::blackMates;
-  } else if (inStalemate(getKing(getTurn()))) {
+  } else if (!checked[turn] && inMateUnattacked(kings[turn])) {
     result = GameResult::stalemate;
   } else {
     return false;
@@ -527,34 +591,32 @@ bool Game::inCheck(Piece* checkie) {
   // a pawn next to it), a knight's jump away, or a pawn's double step away. Asking only those,
   // with each piece's own isLeagal, gives the answer that asking every piece of the other
   // colour gives, without visiting the whole board for every trial move.
-  static constexpr int lines[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-  static constexpr int jumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
   if (board->pieces[x][y] == checkie) {
     // The usual case, the piece on its own square: each kind's rule is known from its letter,
     // and a pawn's steps straight ahead, which need an empty target, cannot reach it.
-    for (const auto& line : lines) {
-      int distance = 1;
-      for (int tx = x + line[0], ty = y + line[1]; Piece::onBoard(tx, ty); tx += line[0], ty += line[1], ++distance) {
-        const Piece* const attacker = board->pieces[tx][ty];
+    const SquareReach& reach = squareReach[static_cast<std::size_t>(x * 8 + y)];
+    for (int i = 0; i < 8; ++i) {
+      const std::uint8_t* const squares = reach.line[i];
+      for (int k = 0; k < reach.lineLength[i]; ++k) {
+        const Piece* const attacker = board->pieces[squares[k] >> 3][squares[k] & 7];
         if (attacker == nullptr) continue;
-        if (attacker->getColor() == other && attacksAlong(attacker, line[0], line[1], distance)) return true;
+        if (attacker->getColor() == other && attacksAlong(attacker, checkLines[i][0], checkLines[i][1], k + 1)) {
+          return true;
+        }
         break;
       }
     }
     const char knight = other == 0 ? 'N' : 'n';
-    for (const auto& jump : jumps) {
-      const int tx = x + jump[0];
-      const int ty = y + jump[1];
-      if (!Piece::onBoard(tx, ty)) continue;
-      const Piece* const attacker = board->pieces[tx][ty];
+    for (int k = 0; k < reach.jumpCount; ++k) {
+      const Piece* const attacker = board->pieces[reach.jump[k] >> 3][reach.jump[k] & 7];
       if (attacker != nullptr && attacker->shortLetter() == knight) return true;
     }
     return false;
   }
-  for (const auto& line : lines) {
+  for (const auto& line : checkLines) {
     if (attacks(board->firstAlong(x, y, line[0], line[1]))) return true;
   }
-  for (const auto& jump : jumps) {
+  for (const auto& jump : knightJumps) {
     if (Piece::onBoard(x + jump[0], y + jump[1]) && attacks(board->pieces[x + jump[0]][y + jump[1]])) return true;
   }
   for (int ty : {y - 2, y + 2}) {
@@ -722,12 +784,13 @@ void Game::commitMove() { moveTree->actual = moveTree->current; }
 
 std::string Game::chooseMove() {
   if (playAs != getTurn()) return noMove;
-  PieceList pieces;
-  pieces.reserve(16);
-  board->getPieces(playAs, pieces);
-  MoveList candidates;
-  candidates.reserve(64);
-  for (Piece* piece : pieces) piece->getMoves(candidates);
+  // The pieces in the order of Board::getPieces, each listing its candidates on one list.
+  MoveCodes candidates;
+  for (const auto& file : board->pieces) {
+    for (Piece* piece : file) {
+      if (piece != nullptr && piece->getColor() == playAs) piece->listMoves(candidates);
+    }
+  }
   candidatesTried = candidates.size();
   // The candidates are distinct texts, so a node that one of them records here cannot be the
   // recorded continuation of a later one: only the continuations recorded before this call
@@ -735,36 +798,40 @@ std::string Game::chooseMove() {
   Move* const node = moveTree->current;
   const std::size_t recorded = node->choices.size();
   if (recorded == 0) node->choices.reserve(candidates.size());
-  std::vector<std::uint32_t> legal;
-  legal.reserve(candidates.size());
+  std::array<std::uint16_t, MoveCodes::capacity> legal;  // indexes of the legal candidates
+  std::size_t legalCount = 0;
   Piece* const king = getKing(playAs);
   unattackedKing = standsOnItsSquare(king) && !inCheck(king) ? king : nullptr;
-  for (std::uint32_t i = 0; i < candidates.size(); ++i) {
-    Move* const replay = recordedContinuation(candidates[i], recorded);
-    if (replay != nullptr ? move(replay) : moveAnew(candidates[i])) {
-      legal.push_back(i);
+  // No trial that starts from here puts a pawn on a last rank that it does not move there.
+  const bool pawnsOnLastRanks = board->pawnOnLastRanks();
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    Move* const replay = recorded == 0 ? nullptr : recordedContinuation(textOf(candidates[i]), recorded);
+    if (replay != nullptr ? move(replay) : playCandidate(candidates[i], pawnsOnLastRanks)) {
+      legal[legalCount++] = static_cast<std::uint16_t>(i);
       moveBack();
     }
   }
   // The block was reserved for every candidate; the tree keeps only the legal ones.
   if (recorded == 0) node->choices.shrink_to_fit();
   unattackedKing = nullptr;
-  if (legal.empty()) return noMove;
+  if (legalCount == 0) return noMove;
   const auto seconds = static_cast<std::uint32_t>(clock());
-  return candidates[legal[seconds % legal.size()]];
+  return candidates[legal[seconds % legalCount]].text();
 }
 
 double Game::evaluateBoard() {
-  PieceList pieces;
-  board->getPieces(0, pieces);
-  board->getPieces(1, pieces);
+  // White's pieces and then black's, as getPieces lists them; the sum of whole numbers is the
+  // same in any order.
   double score = 0.0;
-  MoveList moves;
-  for (Piece* piece : pieces) {
-    const int sign = piece->getColor() == 0 ? 1 : -1;
-    moves.clear();
-    piece->getMoves(moves);
-    score += sign * (piece->getValue() + static_cast<int>(moves.size()));
+  MoveCodes moves;
+  for (const auto& file : board->pieces) {
+    for (Piece* piece : file) {
+      if (piece == nullptr) continue;
+      const int sign = piece->getColor() == 0 ? 1 : -1;
+      moves.clear();
+      piece->listMoves(moves);
+      score += sign * (piece->getValue() + static_cast<int>(moves.size()));
+    }
   }
   return score;
 }

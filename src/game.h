@@ -110,11 +110,18 @@ class Game {
 
  private:
   [[nodiscard]] bool inMate(Piece* matey);
+  // inMate for a king that is not attacked: the stalemate search.
+  [[nodiscard]] bool inMateUnattacked(Piece* matey);
   // Move entry after the recorded continuations: steps 2 on of move(std::string).
   bool moveAnew(const std::string& str);
   // The continuation with the text `str` among the first `among` recorded from the current
   // node, or null.
   [[nodiscard]] Move* recordedContinuation(const std::string& str, std::size_t among) const;
+  [[nodiscard]] Move* recordedContinuation(const MoveText& text, std::size_t among) const;
+  // moveAnew for a candidate of chooseMove, which its piece has listed from the position on the
+  // board: it needs no reading of a text. `pawnsOnLastRanks` says whether a pawn stood on the
+  // first or last rank before the move, so that promotion need not look when none can be there.
+  bool playCandidate(const MoveCode& code, bool pawnsOnLastRanks);
   // Reverts one record of a node being taken back / re-applies one of a node being replayed.
   void revert(const change_t& change);
   void reapply(const change_t& change);
