@@ -25,6 +25,8 @@ void Board::removePiece(int /*x*/, int /*y*/) {
 }
 
 void Board::getPieces(int color, PieceList& found) const {
+  // Room for a whole side at once rather than growing piece by piece.
+  if (found.capacity() - found.size() < 16) found.reserve(found.size() + 16);
   for (const auto& file : pieces) {
     for (Piece* piece : file) {
       if (piece != nullptr && piece->getColor() == color) found.push_back(piece);

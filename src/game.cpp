@@ -117,6 +117,22 @@ constexpr std::array<SquareReach, 64> squareReach = [] {
   return table;
 }();
 
+// For two squares (x*8 + y), the index in checkLines of the line that leads from the first to
+// the second, or -1 when they lie on no common line.
+constexpr auto lineBetween = [] {
+  std::array<std::array<std::int8_t, 64>, 64> table{};
+  for (auto& row : table) row.fill(-1);
+  for (int from = 0; from < 64; ++from) {
+    const SquareReach& reach = squareReach[static_cast<std::size_t>(from)];
+    for (int i = 0; i < 8; ++i) {
+      for (int k = 0; k < reach.lineLength[i]; ++k) {
+        table[static_cast<std::size_t>(from)][reach.line[i][k]] = static_cast<std::int8_t>(i);
+      }
+    }
+  }
+  return table;
+}();
+
 // A new piece of the kind a letter names (either case), or null.
 std::unique_ptr<Piece> newPiece(char letter, int color, Game* game) {
   switch (std::tolower(static_cast<unsigned char>(letter))) {
@@ -371,6 +387,8 @@ void Game::clear() {
 }
 
 void Game::setKing(int color, Piece* k) {
+  // The king of a side is part of what the current node knows of its position.
+  if (moveTree->current != nullptr) moveTree->current->forgetPosition();
   if (color == 0) {
     whiteKing = k;
   } else {
@@ -404,10 +422,12 @@ bool Game::moveAnew(const std::string& str) {
   const int from = Board::squareIndex(str[0], str[1]);
   const int to = Board::squareIndex(str[2], str[3]);
   Piece* const mover = from >= 0 ? board->getPiece(from / 10, from % 10) : nullptr;
-  if (!move(from, to)) return false;
   // Promotion looks at both last ranks; a pawn that stops short of them can only find one that
-  // already stood there.
-  if (mover != nullptr && mover->isPawn() && (mover->getY() == 0 || mover->getY() == 7 || board->pawnOnLastRanks())) {
+  // already stood there before the move.
+  const bool pawnMove = mover != nullptr && mover->isPawn();
+  const bool pawnsOnLastRanks = pawnMove && pawnOnLastRanksHere();
+  if (!move(from, to)) return false;
+  if (pawnMove && (mover->getY() == 0 || mover->getY() == 7 || pawnsOnLastRanks)) {
     board->promotePawn(str.size() == 5 ? str[4] : 'e', mover);
   }
   moveTree->current->id = MoveText(str);
@@ -487,8 +507,9 @@ bool Game::endGame() {
   // inCheckmate for each king and inStalemate for the side to move, each king's check test made
   // once: none of the searches changes the position.
   Piece* const kings[2] = {getKing(0), getKing(1)};
-  const bool checked[2] = {inCheck(kings[0]), inCheck(kings[1])};
   const int turn = getTurn();
+  const bool checked[2] = {turn == 0 ? sideToMoveChecked(kings[0]) : inCheck(kings[0]),
+                           turn == 1 ? sideToMoveChecked(kings[1]) : inCheck(kings[1])};
   GameResult result{};
   if (checked[1] && inMate(kings[1])) {
     result = GameResult::whiteMates;
@@ -625,7 +646,20 @@ bool Game::inCheck(Piece* checkie) {
   return false;
 }
 
-bool Game::standsOnItsSquare(Piece* piece) const { return board->getPiece(piece->getX(), piece->getY()) == piece; }
+bool Game::sideToMoveChecked(Piece* king) {
+  Move* const node = moveTree->current;
+  if (king != getKing(getTurn())) return inCheck(king);
+  if (!node->knows(Move::Known::check)) node->learn(Move::Known::check, inCheck(king), Move::Known::attacked);
+  return node->knows(Move::Known::attacked);
+}
+
+bool Game::pawnOnLastRanksHere() {
+  Move* const node = moveTree->current;
+  if (!node->knows(Move::Known::lastRanks)) {
+    node->learn(Move::Known::lastRanks, board->pawnOnLastRanks(), Move::Known::pawnOnLastRanks);
+  }
+  return node->knows(Move::Known::pawnOnLastRanks);
+}
 
 bool Game::inCheckThrough(Piece* king, int x, int y) {
   const int kx = king->getX();
@@ -633,22 +667,25 @@ bool Game::inCheckThrough(Piece* king, int x, int y) {
   const int dx = x - kx;
   const int dy = y - ky;
   if (!Piece::onBoard(kx, ky) || (dx == 0 && dy == 0)) return inCheck(king);
-  // Off every line through the king, the square shields nothing.
+  if (Piece::onBoard(x, y) && board->pieces[kx][ky] == king) {
+    // Off every line through the king, the square shields nothing.
+    const int line = lineBetween[static_cast<std::size_t>(kx * 8 + ky)][static_cast<std::size_t>(x * 8 + y)];
+    if (line < 0) return false;
+    const SquareReach& reach = squareReach[static_cast<std::size_t>(kx * 8 + ky)];
+    for (int k = 0; k < reach.lineLength[line]; ++k) {
+      const Piece* const first = board->pieces[reach.line[line][k] >> 3][reach.line[line][k] & 7];
+      if (first == nullptr) continue;
+      return first->getColor() != king->getColor() &&
+             attacksAlong(first, checkLines[line][0], checkLines[line][1], k + 1);
+    }
+    return false;
+  }
   if (dx != 0 && dy != 0 && dx != dy && dx != -dy) return false;
   const int stepX = dx > 0 ? 1 : (dx < 0 ? -1 : 0);
   const int stepY = dy > 0 ? 1 : (dy < 0 ? -1 : 0);
-  if (board->pieces[kx][ky] != king) {
-    Piece* const first = board->firstAlong(kx, ky, stepX, stepY);
-    return first != nullptr && first->getColor() != king->getColor() && mayReach(first, kx, ky) &&
-           first->isLeagal(kx, ky);
-  }
-  int distance = 1;
-  for (int tx = kx + stepX, ty = ky + stepY; Piece::onBoard(tx, ty); tx += stepX, ty += stepY, ++distance) {
-    const Piece* const first = board->pieces[tx][ty];
-    if (first == nullptr) continue;
-    return first->getColor() != king->getColor() && attacksAlong(first, stepX, stepY, distance);
-  }
-  return false;
+  Piece* const first = board->firstAlong(kx, ky, stepX, stepY);
+  return first != nullptr && first->getColor() != king->getColor() && mayReach(first, kx, ky) &&
+         first->isLeagal(kx, ky);
 }
 
 // ---- History ------------------------------------------------------------------------------
@@ -656,8 +693,10 @@ bool Game::inCheckThrough(Piece* king, int x, int y) {
 void Game::addTurn() {
   Move* node = new Move(moveTree->current);
   moveTree->current->choices.push_back(node);
-  // move(Move*) on a child of the current node is moveForward.
-  moveForward(node);
+  // move(Move*) on a child of the current node is moveForward, which for a node without records
+  // comes to this.
+  moveTree->current = node;
+  enpasantable = nullptr;
 }
 
 void Game::revert(const change_t& change) {
@@ -801,9 +840,9 @@ std::string Game::chooseMove() {
   std::array<std::uint16_t, MoveCodes::capacity> legal;  // indexes of the legal candidates
   std::size_t legalCount = 0;
   Piece* const king = getKing(playAs);
-  unattackedKing = standsOnItsSquare(king) && !inCheck(king) ? king : nullptr;
+  unattackedKing = standsOnItsSquare(king) && !sideToMoveChecked(king) ? king : nullptr;
   // No trial that starts from here puts a pawn on a last rank that it does not move there.
-  const bool pawnsOnLastRanks = board->pawnOnLastRanks();
+  const bool pawnsOnLastRanks = pawnOnLastRanksHere();
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     Move* const replay = recorded == 0 ? nullptr : recordedContinuation(textOf(candidates[i]), recorded);
     if (replay != nullptr ? move(replay) : playCandidate(candidates[i], pawnsOnLastRanks)) {

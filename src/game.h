@@ -84,13 +84,23 @@ class Game {
   // its fields name (taken off in edit mode) never qualifies: a piece arriving on that square
   // could give an enemy pawn a capture there.
   Piece* unattackedKing = nullptr;
-  [[nodiscard]] bool standsOnItsSquare(Piece* piece) const;
+  [[nodiscard]] bool standsOnItsSquare(Piece* piece) const {
+    return board->getPiece(piece->getX(), piece->getY()) == piece;
+  }
 
   // History.
   void addTurn();
   // Appends a copy of `change` to the current node's records; the caller has made the change.
   // Defined here so that the record is built in its place at every call.
-  void addChange(change_t change) { moveTree->current->changes.push_back(change); }
+  void addChange(change_t change) {
+    moveTree->current->forgetPosition();
+    moveTree->current->changes.push_back(change);
+  }
+  // inCheck for the king of the side to move, remembered in the current node: the trials of
+  // the moves from one position all start from the same answer.
+  [[nodiscard]] bool sideToMoveChecked(Piece* king);
+  // Board::pawnOnLastRanks for the position of the current node, remembered there.
+  [[nodiscard]] bool pawnOnLastRanksHere();
   void moveRoot();
   bool moveBack();
   bool moveBack(int steps);

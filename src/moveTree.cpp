@@ -87,13 +87,13 @@ Move::Move(Move* p) : turn(p == nullptr ? 0 : p->turn + 1), parent(p) {}
 
 Move::~Move() {
   releaseChoices();
-  if (hasKingRoles) kingRolesOf().erase(this);
+  if ((marks & kingRolesMark) != 0) kingRolesOf().erase(this);
 }
 
-KingRoles* Move::kingRoles() const { return hasKingRoles ? &kingRolesOf().at(this) : nullptr; }
+KingRoles* Move::recordedKingRoles() const { return &kingRolesOf().at(this); }
 
 KingRoles& Move::ownKingRoles() {
-  hasKingRoles = true;
+  marks |= kingRolesMark;
   return kingRolesOf()[this];
 }
 

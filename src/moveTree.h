@@ -251,16 +251,29 @@ class Move {
 
   // The king roles of a node whose edits placed a king, or null. They are kept beside the tree,
   // not in every node, because almost no node has them; they go when the node is released.
-  [[nodiscard]] KingRoles* kingRoles() const;
+  [[nodiscard]] KingRoles* kingRoles() const { return (marks & kingRolesMark) != 0 ? recordedKingRoles() : nullptr; }
   // The node's king roles, made empty when it has none yet.
   KingRoles& ownKingRoles();
+
+  // What the node's position is known to hold, once asked: whether the king of the side to
+  // move is attacked, whether a pawn stands on the first or last rank. The position is the one
+  // its records make, so a record added to the node forgets both (Game::addChange).
+  enum class Known : std::uint8_t { nothing = 0, check = 1, attacked = 2, lastRanks = 4, pawnOnLastRanks = 8 };
+  [[nodiscard]] bool knows(Known fact) const { return (marks & static_cast<std::uint8_t>(fact)) != 0; }
+  void learn(Known fact, bool holds, Known holding) {
+    marks = static_cast<std::uint8_t>(marks | static_cast<std::uint8_t>(fact) |
+                                      (holds ? static_cast<std::uint8_t>(holding) : 0));
+  }
+  void forgetPosition() { marks &= kingRolesMark; }
 
   // 64 bytes in all, one cache line: the fields the tree needs, the first record in place.
   bool foundChoices = false;
   MoveText id;  // the move text that led here, "NULL" until set
 
  private:
-  bool hasKingRoles = false;
+  static constexpr std::uint8_t kingRolesMark = 16;
+  [[nodiscard]] KingRoles* recordedKingRoles() const;
+  std::uint8_t marks = 0;  // Known facts, and kingRolesMark for a node with king roles
 
  public:
   std::uint32_t turn = 0;

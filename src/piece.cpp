@@ -37,7 +37,11 @@ void Piece::getMoves(MoveList& moves) {
   listMoves(codes);
   // A list with no room yet gets room for a whole side's candidates at once, not piece by piece.
   if (moves.capacity() < moves.size() + codes.size()) moves.reserve(std::max<std::size_t>(64, 2 * moves.capacity()));
-  for (const MoveCode& code : codes) moves.push_back(code.text());
+  for (const MoveCode& code : codes) {
+    const char text[5] = {static_cast<char>('a' + code.fromX), static_cast<char>('1' + code.fromY),
+                          static_cast<char>('a' + code.toX), static_cast<char>('1' + code.toY), code.promotion};
+    moves.emplace_back(text, code.promotion != 0 ? 5 : 4);
+  }
 }
 
 void Piece::addLines(MoveCodes& moves, const int (*lines)[2], int count) {
@@ -83,8 +87,14 @@ bool Piece::move(int x, int y) {
   return makeMove(x, y);
 }
 
-bool Piece::makeMove(int x, int y) {
+bool Piece::makeMove(int x, int y, bool oneSquareLeft) {
   Board* board = gm->getBoard();
+  // A king known to be safe before this piece leaves its square can only be exposed along the
+  // line through that square: chooseMove knows it for all its trials, and otherwise the node
+  // remembers it for every move tried from its position.
+  Piece* const king = gm->getKing(color);
+  const bool safeBefore = oneSquareLeft && king != this &&
+                          (king == gm->unattackedKing || (gm->standsOnItsSquare(king) && !gm->sideToMoveChecked(king)));
   Piece* const formerEnPassant = gm->enpasantable;
   const int oldX = X;
   const int oldY = Y;
@@ -96,7 +106,7 @@ bool Piece::makeMove(int x, int y) {
   // once the new node is open; nothing it asks depends on the tree, so a move that leaves the
   // own king attacked is taken back before any node is opened for it.
   gm->enpasantable = nullptr;
-  if (ownKingAttacked(oldX, oldY)) {
+  if (safeBefore ? gm->inCheckThrough(king, oldX, oldY) : gm->inCheck(king)) {
     board->pieces[oldX][oldY] = this;
     setLocation(oldX, oldY);
     board->pieces[x][y] = oldPiece;
@@ -182,7 +192,7 @@ bool Pawn::move(int x, int y) {
     board->clearSpace(epv->getX(), epv->getY());
     gm->unattackedKing = nullptr;
   }
-  const bool made = makeMove(x, y);
+  const bool made = makeMove(x, y, epv == nullptr);
   gm->unattackedKing = unattacked;
   if (!made) {
     if (epv != nullptr) board->pieces[epv->getX()][epv->getY()] = epv;

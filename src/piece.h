@@ -90,7 +90,9 @@ class Piece {
  protected:
   // The move after its checks have passed (steps 4 on of the generic move): opens the node,
   // records and makes the move, and withdraws it all if the own king is then attacked.
-  bool makeMove(int x, int y);
+  // `oneSquareLeft` is false when the move empties a second square (en passant), so that the
+  // check test may not look only along the line through the square the piece leaves.
+  bool makeMove(int x, int y, bool oneSquareLeft = true);
   // Is this piece's own king attacked, now that this piece has left (fromX, fromY) for its
   // trial or move square?
   [[nodiscard]] bool ownKingAttacked(int fromX, int fromY);
