@@ -13,6 +13,16 @@ std::int64_t calendarSeconds() {
 
 bool onBoard(int loc) { return Piece::onBoard(loc / 10, loc % 10); }
 
+// A record's location as x*8 + y, or -1 when it is off the board: one look-up where taking back
+// and replaying would otherwise divide by ten again and again.
+constexpr auto locSquares = [] {
+  std::array<std::int8_t, 78> table{};
+  for (int loc = 0; loc < 78; ++loc)
+    table[static_cast<std::size_t>(loc)] = static_cast<std::int8_t>(loc % 10 <= 7 ? loc / 10 * 8 + loc % 10 : -1);
+  return table;
+}();
+int squareOf(std::int32_t loc) { return loc >= 0 && loc < 78 ? locSquares[static_cast<std::size_t>(loc)] : -1; }
+
 // The text of a candidate as a node label.
 MoveText textOf(const MoveCode& code) {
   const char text[5] = {static_cast<char>('a' + code.fromX), static_cast<char>('1' + code.fromY),
@@ -701,33 +711,33 @@ void Game::addTurn() {
 
 void Game::revert(const change_t& change) {
   Piece* const piece = change.moded;
+  const int from = squareOf(change.oldLoc);
   if (change.oldLoc != change.newLoc) {
-    if (onBoard(change.oldLoc)) {
-      board->pieces[change.oldLoc / 10][change.oldLoc % 10] = piece;
-      piece->setLocation(change.oldLoc / 10, change.oldLoc % 10);
+    if (from >= 0) {
+      board->pieces[from >> 3][from & 7] = piece;
+      piece->setLocation(from >> 3, from & 7);
     }
-    if (onBoard(change.newLoc) && board->getPiece(change.newLoc / 10, change.newLoc % 10) == piece) {
-      board->clearSpace(change.newLoc / 10, change.newLoc % 10);
+    if (const int to = squareOf(change.newLoc); to >= 0 && board->pieces[to >> 3][to & 7] == piece) {
+      board->pieces[to >> 3][to & 7] = nullptr;
     }
   }
-  if (change.captured && onBoard(change.oldLoc)) board->pieces[change.oldLoc / 10][change.oldLoc % 10] = piece;
+  if (change.captured && from >= 0) board->pieces[from >> 3][from & 7] = piece;
   if (change.firstMove) piece->hasMoved = false;
 }
 
 void Game::reapply(const change_t& change) {
   Piece* const piece = change.moded;
+  const int to = squareOf(change.newLoc);
   if (change.oldLoc != change.newLoc) {
-    if (onBoard(change.newLoc)) {
-      board->pieces[change.newLoc / 10][change.newLoc % 10] = piece;
-      piece->setLocation(change.newLoc / 10, change.newLoc % 10);
+    if (to >= 0) {
+      board->pieces[to >> 3][to & 7] = piece;
+      piece->setLocation(to >> 3, to & 7);
     }
-    if (onBoard(change.oldLoc) && board->getPiece(change.oldLoc / 10, change.oldLoc % 10) == piece) {
-      board->clearSpace(change.oldLoc / 10, change.oldLoc % 10);
+    if (const int from = squareOf(change.oldLoc); from >= 0 && board->pieces[from >> 3][from & 7] == piece) {
+      board->pieces[from >> 3][from & 7] = nullptr;
     }
   }
-  if (change.captured && onBoard(change.newLoc) && board->getPiece(change.newLoc / 10, change.newLoc % 10) == piece) {
-    board->clearSpace(change.newLoc / 10, change.newLoc % 10);
-  }
+  if (change.captured && to >= 0 && board->pieces[to >> 3][to & 7] == piece) board->pieces[to >> 3][to & 7] = nullptr;
   if (change.firstMove) piece->hasMoved = true;
   if (change.ep) enpasantable = piece;
 }

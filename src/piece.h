@@ -117,7 +117,7 @@ class Piece {
   bool hasMoved = false;
 };
 
-class Pawn : public Piece {
+class Pawn final : public Piece {
  public:
   Pawn(int col, Game* game);
   bool isLeagal(int x, int y) override;
@@ -134,7 +134,7 @@ class Pawn : public Piece {
   [[nodiscard]] int colAdjust() const { return color == 0 ? 1 : -1; }
 };
 
-class Knight : public Piece {
+class Knight final : public Piece {
  public:
   Knight(int col, Game* game);
   bool isLeagal(int x, int y) override;
@@ -143,7 +143,7 @@ class Knight : public Piece {
   void listMoves(MoveCodes& moves) override;
 };
 
-class Bishop : public Piece {
+class Bishop final : public Piece {
  public:
   Bishop(int col, Game* game);
   bool isLeagal(int x, int y) override;
@@ -152,7 +152,7 @@ class Bishop : public Piece {
   void listMoves(MoveCodes& moves) override;
 };
 
-class Rook : public Piece {
+class Rook final : public Piece {
  public:
   Rook(int col, Game* game);
   bool isLeagal(int x, int y) override;
@@ -163,7 +163,7 @@ class Rook : public Piece {
   [[nodiscard]] bool getHasMoved() const { return hasMoved; }
 };
 
-class Queen : public Piece {
+class Queen final : public Piece {
  public:
   Queen(int col, Game* game);
   bool isLeagal(int x, int y) override;
@@ -172,7 +172,7 @@ class Queen : public Piece {
   void listMoves(MoveCodes& moves) override;
 };
 
-class King : public Piece {
+class King final : public Piece {
  public:
   King(int col, Game* game);
   bool isLeagal(int x, int y) override;
