@@ -25,9 +25,8 @@ int squareOf(std::int32_t loc) { return loc >= 0 && loc < 78 ? locSquares[static
 
 // The text of a candidate as a node label.
 MoveText textOf(const MoveCode& code) {
-  const char text[5] = {static_cast<char>('a' + code.fromX), static_cast<char>('1' + code.fromY),
-                        static_cast<char>('a' + code.toX), static_cast<char>('1' + code.toY), code.promotion};
-  return MoveText(std::string_view(text, code.promotion != 0 ? 5 : 4));
+  return {static_cast<char>('a' + code.fromX), static_cast<char>('1' + code.fromY), static_cast<char>('a' + code.toX),
+          static_cast<char>('1' + code.toY), code.promotion};
 }
 
 // False only when the kind's rule cannot take `piece` to (x, y) whatever stands between: each

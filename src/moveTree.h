@@ -212,6 +212,9 @@ class MoveText {
       std::copy_n(text.data(), length, chars);
     }
   }
+  // Four characters and a promotion letter, or 0 for none: the same bytes as from the text.
+  MoveText(char fromFile, char fromRank, char toFile, char toRank, char promotion)
+      : chars{fromFile, fromRank, toFile, toRank, promotion}, length(promotion != 0 ? 5 : 4) {}
   [[nodiscard]] std::string_view view() const { return {chars, length}; }
   [[nodiscard]] bool operator==(std::string_view text) const { return view() == text; }
   // Two texts built the same way hold the same bytes, so this compares six bytes, not strings.

@@ -339,7 +339,7 @@ bool King::castleLegal(int x, int y) {
   const int crossed = X + (X > x ? -1 : 1);
   if (board->getPiece(crossed, y) != nullptr) return false;
   if (x < X && board->getPiece(1, y) != nullptr) return false;
-  if (gm->inCheck(gm->getKing(color))) return false;
+  if (gm->sideToMoveChecked(gm->getKing(color))) return false;
 
   // The king stands for a moment on the square it crosses, then on its target; its own start
   // square is empty meanwhile, so an attack along the rank through it counts.
