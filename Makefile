@@ -38,13 +38,15 @@ test: deps
 	@# Wine now and then fails to start a process at all; its tests get a second try.
 	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS) -L wine --repeat until-pass:2
 
-# The benchmarks, chess.js (bench/package.json) for the perft ratio, and the pipe instruments;
-# BENCH_CPU=none turns off pinning the pipe measurements to one CPU (bench/run.sh).
+# The benchmarks, chess.js (bench/package.json) for the perft ratio, and the pipe instruments,
+# for the current engine and the previous release beside it (bench/previous.sh builds it from
+# git history); BENCH_CPU=none turns off pinning the pipe measurements to one CPU (bench/run.sh).
 bench:
 	@command -v npm >/dev/null && [ -x /usr/bin/time ] || tools/install-deps.sh nodejs npm
 	cd bench && npm ci --no-audit --no-fund --loglevel=error
 	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCH=ON -DTARNWICK_WERROR=$(WERROR) >/dev/null
 	cmake --build $(BUILD)/bench -j $(JOBS)
+	JOBS=$(JOBS) bench/previous.sh $(BUILD)/bench/previous
 	bench/run.sh $(BUILD)/bench
 
 # make fuzz FUZZ_SECONDS=600 fuzzes the xboard program, make fuzz-uci the UCI one.
