@@ -871,14 +871,11 @@ double Game::evaluateBoard() {
   // White's pieces and then black's, as getPieces lists them; the sum of whole numbers is the
   // same in any order.
   double score = 0.0;
-  MoveCodes moves;
   for (const auto& file : board->pieces) {
     for (Piece* piece : file) {
       if (piece == nullptr) continue;
       const int sign = piece->getColor() == 0 ? 1 : -1;
-      moves.clear();
-      piece->listMoves(moves);
-      score += sign * (piece->getValue() + static_cast<int>(moves.size()));
+      score += sign * (piece->getValue() + static_cast<int>(piece->countMoves()));
     }
   }
   return score;

@@ -44,13 +44,12 @@ void Piece::getMoves(MoveList& moves) {
   }
 }
 
-void Piece::addLines(MoveCodes& moves, const int (*lines)[2], int count) {
-  // How far along each line the slider's rule lets it go: over empty squares, and onto the
-  // first occupied one when it holds a piece of the other colour.
-  int reach[8] = {};
+int Piece::lineReach(const int (*lines)[2], int count, int* reach) const {
+  // Over empty squares, and onto the first occupied one when it holds a piece of the other colour.
   int farthest = 0;
   const Board* board = gm->getBoard();
   for (int i = 0; i < count; ++i) {
+    reach[i] = 0;
     for (int x = X + lines[i][0], y = Y + lines[i][1]; onBoard(x, y); x += lines[i][0], y += lines[i][1]) {
       const Piece* occupant = board->getPiece(x, y);
       if (occupant == nullptr || occupant->color != color) ++reach[i];
@@ -58,11 +57,31 @@ void Piece::addLines(MoveCodes& moves, const int (*lines)[2], int count) {
     }
     farthest = std::max(farthest, reach[i]);
   }
+  return farthest;
+}
+
+void Piece::addLines(MoveCodes& moves, const int (*lines)[2], int count) {
+  int reach[8];
+  const int farthest = lineReach(lines, count, reach);
   for (int d = 1; d <= farthest; ++d) {
     for (int i = 0; i < count; ++i) {
       if (d <= reach[i]) moves.push(X, Y, X + d * lines[i][0], Y + d * lines[i][1]);
     }
   }
+}
+
+std::size_t Piece::countLines(const int (*lines)[2], int count) const {
+  int reach[8];
+  lineReach(lines, count, reach);
+  std::size_t moves = 0;
+  for (int i = 0; i < count; ++i) moves += static_cast<std::size_t>(reach[i]);
+  return moves;
+}
+
+std::size_t Piece::countMoves() {
+  MoveCodes moves;
+  listMoves(moves);
+  return moves.size();
 }
 
 change_t* Piece::ownRecord() {
@@ -275,6 +294,11 @@ void Bishop::listMoves(MoveCodes& moves) {
   addLines(moves, lines, 4);
 }
 
+std::size_t Bishop::countMoves() {
+  static constexpr int lines[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+  return countLines(lines, 4);
+}
+
 Rook::Rook(int col, Game* game) : Piece(col, game, 5) { nameLetter = col == 0 ? 'R' : 'r'; }
 std::string Rook::toString() { return colourWord(color) + " Rook"; }
 std::string Rook::toShortString() { return {nameLetter}; }
@@ -299,6 +323,11 @@ void Rook::listMoves(MoveCodes& moves) {
   addLines(moves, lines, 4);
 }
 
+std::size_t Rook::countMoves() {
+  static constexpr int lines[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  return countLines(lines, 4);
+}
+
 Queen::Queen(int col, Game* game) : Piece(col, game, 9) { nameLetter = col == 0 ? 'Q' : 'q'; }
 std::string Queen::toString() { return colourWord(color) + " Queen"; }
 std::string Queen::toShortString() { return {nameLetter}; }
@@ -313,6 +342,11 @@ void Queen::listMoves(MoveCodes& moves) {
   // Ring by ring, as isLeagal would take them square by square.
   static constexpr int lines[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
   addLines(moves, lines, 8);
+}
+
+std::size_t Queen::countMoves() {
+  static constexpr int lines[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+  return countLines(lines, 8);
 }
 
 // King ---------------------------------------------------------------------------------------

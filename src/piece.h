@@ -69,6 +69,8 @@ class Piece {
   virtual void getMoves(MoveList& moves);
   // Appends the piece's pseudo-legal moves in the order of its kind's rule, as codes.
   virtual void listMoves(MoveCodes& moves) = 0;
+  // The number of moves listMoves lists (the mobility of evaluateBoard).
+  [[nodiscard]] virtual std::size_t countMoves();
   virtual ~Piece() = default;
 
   [[nodiscard]] int getColor() const { return color; }
@@ -105,6 +107,10 @@ class Piece {
   // Appends a slider's moves along `count` lines (steps of file and rank), nearest ring first
   // and within a ring in the order of the lines, as asking isLeagal square by square would.
   void addLines(MoveCodes& moves, const int (*lines)[2], int count);
+  // How far along each of `count` lines the slider's rule lets it go; returns the farthest.
+  int lineReach(const int (*lines)[2], int count, int* reach) const;
+  // The number of moves addLines lists.
+  [[nodiscard]] std::size_t countLines(const int (*lines)[2], int count) const;
 
   int value;
   int color;
@@ -150,6 +156,7 @@ class Bishop final : public Piece {
   std::string toString() override;
   std::string toShortString() override;
   void listMoves(MoveCodes& moves) override;
+  std::size_t countMoves() override;
 };
 
 class Rook final : public Piece {
@@ -160,6 +167,7 @@ class Rook final : public Piece {
   std::string toShortString() override;
   bool move(int x, int y) override;
   void listMoves(MoveCodes& moves) override;
+  std::size_t countMoves() override;
   [[nodiscard]] bool getHasMoved() const { return hasMoved; }
 };
 
@@ -170,6 +178,7 @@ class Queen final : public Piece {
   std::string toString() override;
   std::string toShortString() override;
   void listMoves(MoveCodes& moves) override;
+  std::size_t countMoves() override;
 };
 
 class King final : public Piece {
