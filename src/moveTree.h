@@ -163,8 +163,9 @@ class CompactList {
   static Header* shared(size_type size) { return const_cast<Header*>(&inPlace[size]); }
 
   // The first block on the heap: a list without places of its own (the continuations) usually
-  // grows well past one element once it grows at all; one with places grows by few.
-  static constexpr size_type firstBlock = InlineCount == 0 ? 4 : 2 * InlineCount;
+  // grows to a position's worth of moves once it grows at all (one that chooseMove fills is
+  // reserved and trimmed instead); one with places grows by few.
+  static constexpr size_type firstBlock = InlineCount == 0 ? 16 : 2 * InlineCount;
 
   static Header* allocate(size_type capacity) {
     // The elements may themselves be pointers (the continuations).

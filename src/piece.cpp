@@ -235,10 +235,24 @@ bool Pawn::move(int x, int y) {
 void Pawn::listMoves(MoveCodes& moves) {
   // The pawn's rule reaches only the row ahead and the double step ahead, so the squares behind
   // it are not asked: the list is the same, the row ahead first, file by file, then the step.
+  // Each square is judged as isLeagal judges a square of the row ahead.
   const int y = Y + colAdjust();
+  if (y < 0 || y > 7) return;  // the double step lies further off still
+  const Board* board = gm->getBoard();
   for (int j : {-1, 0, 1}) {
     const int x = X + j;
-    if (!onBoard(x, y) || !Pawn::isLeagal(x, y)) continue;
+    if (x < 0 || x > 7) continue;
+    const Piece* const target = board->getPiece(x, y);
+    bool legal = false;
+    if (j == 0) {
+      legal = target == nullptr;
+    } else if (target != nullptr) {
+      legal = target->getColor() != color;
+    } else {
+      const Piece* const epv = enPassantVictim(x, y);
+      legal = epv != nullptr && epv->getColor() != color && epv->getY() == Y;
+    }
+    if (!legal) continue;
     if (y != 0 && y != 7) {
       moves.push(X, Y, x, y);
     } else {
@@ -246,7 +260,10 @@ void Pawn::listMoves(MoveCodes& moves) {
     }
   }
   const int twoAhead = Y + 2 * colAdjust();
-  if (onBoard(X, twoAhead) && Pawn::isLeagal(X, twoAhead)) moves.push(X, Y, X, twoAhead);
+  if (!hasMoved && onBoard(X, twoAhead) && board->getPiece(X, y) == nullptr &&
+      board->getPiece(X, twoAhead) == nullptr) {
+    moves.push(X, Y, X, twoAhead);
+  }
 }
 
 // Knight -------------------------------------------------------------------------------------
