@@ -45,6 +45,44 @@ std::unordered_map<const Move*, KingRoles>& kingRolesOf() {
 }
 }  // namespace
 
+namespace {
+FreeNode* freeSmallBlocks = nullptr;
+char* smallCursor = nullptr;
+char* smallEnd = nullptr;
+// Few blocks at a time: a game records far fewer captures than nodes.
+constexpr std::size_t smallBlocksPerChunk = 64;
+static_assert(smallBlockSize % alignof(change_t) == 0 && smallBlockSize >= sizeof(FreeNode));
+}  // namespace
+
+void* takeSmallBlock() {
+#ifdef TARNWICK_ASAN
+  return ::operator new(smallBlockSize);  // each block checked on its own
+#else
+  if (FreeNode* block = freeSmallBlocks; block != nullptr) {
+    freeSmallBlocks = block->next;
+    return block;
+  }
+  if (smallCursor == smallEnd) {
+    smallCursor = static_cast<char*>(::operator new(smallBlocksPerChunk* smallBlockSize));
+    nodeBlocks().push_back(smallCursor);
+    smallEnd = smallCursor + smallBlocksPerChunk * smallBlockSize;
+  }
+  void* block = smallCursor;
+  smallCursor += smallBlockSize;
+  return block;
+#endif
+}
+
+void giveSmallBlock(void* block) noexcept {
+#ifdef TARNWICK_ASAN
+  ::operator delete(block);
+#else
+  auto* freed = static_cast<FreeNode*>(block);
+  freed->next = freeSmallBlocks;
+  freeSmallBlocks = freed;
+#endif
+}
+
 void* Move::operator new(std::size_t size) {
   if (size != sizeof(Move)) return ::operator new(size);
   if (FreeNode* node = freeNodes; node != nullptr) {

@@ -15,6 +15,12 @@
 class Piece;
 class Game;
 
+// Blocks of the size of two change records and their header come and go with every capture a
+// trial records, so they have a pool of their own, as nodes have (moveTree.cpp).
+inline constexpr std::size_t smallBlockSize = 56;
+void* takeSmallBlock();
+void giveSmallBlock(void* block) noexcept;
+
 // One recorded change of the board. Squares are indexes x*10 + y; -11 is off the board.
 struct change_t {
   Piece* moded = nullptr;  // the piece that was changed (not owned)
@@ -131,7 +137,7 @@ class CompactList {
       Header* const block = header;
       header = shared(0);
       for (std::uint32_t i = 0; i < block->size; ++i) push_back(reinterpret_cast<T*>(block + 1)[i]);
-      ::operator delete(block);
+      freeBlock(block);
       return;
     }
     Header* const block = header;
@@ -139,7 +145,7 @@ class CompactList {
     std::memcpy(static_cast<void*>(header + 1), block + 1,
                 block->size * sizeof(T));  // NOLINT(bugprone-sizeof-expression)
     header->size = block->size;
-    ::operator delete(block);
+    freeBlock(block);
   }
 
   operator std::vector<T>() const { return std::vector<T>(begin(), end()); }
@@ -169,7 +175,8 @@ class CompactList {
 
   static Header* allocate(size_type capacity) {
     // The elements may themselves be pointers (the continuations).
-    void* block = ::operator new(sizeof(Header) + capacity * sizeof(T));  // NOLINT(bugprone-sizeof-expression)
+    const std::size_t bytes = sizeof(Header) + capacity * sizeof(T);  // NOLINT(bugprone-sizeof-expression)
+    void* block = bytes == smallBlockSize ? takeSmallBlock() : ::operator new(bytes);
     auto* made = static_cast<Header*>(block);
     made->size = 0;
     made->capacity = static_cast<std::uint32_t>(capacity);
@@ -186,8 +193,15 @@ class CompactList {
     release();
     header = grown;
   }
+  static void freeBlock(Header* block) {
+    if (sizeof(Header) + block->capacity * sizeof(T) == smallBlockSize) {  // NOLINT(bugprone-sizeof-expression)
+      giveSmallBlock(block);
+    } else {
+      ::operator delete(block);
+    }
+  }
   void release() {
-    if (onHeap()) ::operator delete(header);
+    if (onHeap()) freeBlock(header);
     header = shared(0);
   }
   template <class It>
