@@ -430,12 +430,15 @@ bool Game::moveAnew(const std::string& str) {
   if (str.size() < 4 || str.size() > 5) return false;
   const int from = Board::squareIndex(str[0], str[1]);
   const int to = Board::squareIndex(str[2], str[3]);
-  Piece* const mover = from >= 0 ? board->getPiece(from / 10, from % 10) : nullptr;
+  // What move(from, to) does once both squares are read: the piece on the first is asked.
+  if (from < 0 || to < 0) return false;
+  Piece* const mover = board->getPiece(from / 10, from % 10);
+  if (mover == nullptr) return false;
   // Promotion looks at both last ranks; a pawn that stops short of them can only find one that
   // already stood there before the move.
-  const bool pawnMove = mover != nullptr && mover->isPawn();
+  const bool pawnMove = mover->isPawn();
   const bool pawnsOnLastRanks = pawnMove && pawnOnLastRanksHere();
-  if (!move(from, to)) return false;
+  if (!mover->move(to / 10, to % 10)) return false;
   if (pawnMove && (mover->getY() == 0 || mover->getY() == 7 || pawnsOnLastRanks)) {
     board->promotePawn(str.size() == 5 ? str[4] : 'e', mover);
   }
