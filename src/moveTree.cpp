@@ -45,6 +45,7 @@ std::unordered_map<const Move*, KingRoles>& kingRolesOf() {
 }
 }  // namespace
 
+#ifndef TARNWICK_ASAN
 namespace {
 FreeNode* freeSmallBlocks = nullptr;
 char* smallCursor = nullptr;
@@ -53,6 +54,7 @@ char* smallEnd = nullptr;
 constexpr std::size_t smallBlocksPerChunk = 64;
 static_assert(smallBlockSize % alignof(change_t) == 0 && smallBlockSize >= sizeof(FreeNode));
 }  // namespace
+#endif
 
 void* takeSmallBlock() {
 #ifdef TARNWICK_ASAN
