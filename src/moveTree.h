@@ -234,7 +234,8 @@ class MoveText {
   [[nodiscard]] bool operator==(std::string_view text) const { return view() == text; }
   // Two texts built the same way hold the same bytes, so this compares six bytes, not strings.
   [[nodiscard]] friend bool operator==(const MoveText& a, const MoveText& b) {
-    return std::memcmp(&a, &b, sizeof(MoveText)) == 0;
+    // The squares first: texts that differ, as the continuations of one node do, differ there.
+    return std::memcmp(a.chars, b.chars, 4) == 0 && std::memcmp(&a, &b, sizeof(MoveText)) == 0;
   }
 
  private:

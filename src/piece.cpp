@@ -248,7 +248,7 @@ void Pawn::listMoves(MoveCodes& moves) {
       legal = target == nullptr;
     } else if (target != nullptr) {
       legal = target->getColor() != color;
-    } else {
+    } else if (gm->enpasantable != nullptr) {
       const Piece* const epv = enPassantVictim(x, y);
       legal = epv != nullptr && epv->getColor() != color && epv->getY() == Y;
     }
@@ -286,7 +286,8 @@ void Knight::listMoves(MoveCodes& moves) {
   for (const auto& jump : jumps) {
     const int x = X + jump[0];
     const int y = Y + jump[1];
-    if (onBoard(x, y) && Knight::isLeagal(x, y)) moves.push(X, Y, x, y);
+    // A jump has the knight's shape, so of isLeagal only the target test is left to ask.
+    if (onBoard(x, y) && targetFree(x, y)) moves.push(X, Y, x, y);
   }
 }
 
@@ -434,7 +435,8 @@ bool King::move(int x, int y) {
 void King::listMoves(MoveCodes& moves) {
   for (int i = -1; i <= 1; ++i) {
     for (int j = -1; j <= 1; ++j) {
-      if ((i != 0 || j != 0) && onBoard(X + i, Y + j) && King::isLeagal(X + i, Y + j)) moves.push(X, Y, X + i, Y + j);
+      // A neighbouring square is within the king's step, so only isLeagal's target test is left.
+      if ((i != 0 || j != 0) && onBoard(X + i, Y + j) && targetFree(X + i, Y + j)) moves.push(X, Y, X + i, Y + j);
     }
   }
   const int homeRank = color == 0 ? 0 : 7;
