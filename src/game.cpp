@@ -408,14 +408,11 @@ void Game::setKing(int color, Piece* k) {
 // ---- Move entry ---------------------------------------------------------------------------
 
 bool Game::move(std::string str) {
-  Move* const recorded = recordedContinuation(str, moveTree->current->choices.size());
-  return recorded != nullptr ? move(recorded) : moveAnew(str);
-}
-
-Move* Game::recordedContinuation(const std::string& str, std::size_t among) const {
   // A recorded node's text has at most five characters, so a longer one matches none.
-  if (str.size() > 5) return nullptr;
-  return recordedContinuation(MoveText(str), among);
+  if (str.size() > 5) return false;
+  const MoveText text(str);
+  Move* const recorded = recordedContinuation(text, moveTree->current->choices.size());
+  return recorded != nullptr ? move(recorded) : moveAnew(str, text);
 }
 
 Move* Game::recordedContinuation(const MoveText& text, std::size_t among) const {
@@ -426,7 +423,7 @@ Move* Game::recordedContinuation(const MoveText& text, std::size_t among) const 
   return nullptr;
 }
 
-bool Game::moveAnew(const std::string& str) {
+bool Game::moveAnew(const std::string& str, const MoveText& text) {
   if (str.size() < 4 || str.size() > 5) return false;
   const int from = Board::squareIndex(str[0], str[1]);
   const int to = Board::squareIndex(str[2], str[3]);
@@ -442,7 +439,7 @@ bool Game::moveAnew(const std::string& str) {
   if (pawnMove && (mover->getY() == 0 || mover->getY() == 7 || pawnsOnLastRanks)) {
     board->promotePawn(str.size() == 5 ? str[4] : 'e', mover);
   }
-  moveTree->current->id = MoveText(str);
+  moveTree->current->id = text;
   return true;
 }
 

@@ -122,11 +122,11 @@ class Game {
   [[nodiscard]] bool inMate(Piece* matey);
   // inMate for a king that is not attacked: the stalemate search.
   [[nodiscard]] bool inMateUnattacked(Piece* matey);
-  // Move entry after the recorded continuations: steps 2 on of move(std::string).
-  bool moveAnew(const std::string& str);
-  // The continuation with the text `str` among the first `among` recorded from the current
+  // Move entry after the recorded continuations: steps 2 on of move(std::string); `text` is
+  // `str` as a node label.
+  bool moveAnew(const std::string& str, const MoveText& text);
+  // The continuation with the text `text` among the first `among` recorded from the current
   // node, or null.
-  [[nodiscard]] Move* recordedContinuation(const std::string& str, std::size_t among) const;
   [[nodiscard]] Move* recordedContinuation(const MoveText& text, std::size_t among) const;
   // moveAnew for a candidate of chooseMove, which its piece has listed from the position on the
   // board: it needs no reading of a text. `pawnsOnLastRanks` says whether a pawn stood on the

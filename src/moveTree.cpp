@@ -121,10 +121,6 @@ void Move::operator delete(void* node, std::size_t size) noexcept {
   TARNWICK_POISON(node, sizeof(Move));
 }
 
-Move::Move() = default;
-
-Move::Move(Move* p) : turn(p == nullptr ? 0 : p->turn + 1), parent(p) {}
-
 Move::~Move() {
   releaseChoices();
   if ((marks & kingRolesMark) != 0) kingRolesOf().erase(this);

@@ -253,8 +253,8 @@ struct KingRoles {
 // One node of the move tree: the changes that turn the parent's position into this one.
 class Move {
  public:
-  Move();
-  explicit Move(Move* p);
+  Move() = default;
+  explicit Move(Move* p) : turn(p == nullptr ? 0 : p->turn + 1), parent(p) {}
   // Releases the whole subtree without recursing once per ply.
   ~Move();
   Move(const Move&) = delete;

@@ -203,7 +203,7 @@ bool Pawn::move(int x, int y) {
   const bool doubleStep = std::abs(y - Y) == 2;
   if (!onBoard(x, y) || color != gm->getTurn() || !isLeagal(x, y)) return false;
   // Decided before the capture square is emptied, which the legality test must still see.
-  Piece* const epv = enPassantVictim(x, y);
+  Piece* const epv = gm->enpasantable != nullptr ? enPassantVictim(x, y) : nullptr;
   Board* board = gm->getBoard();
   // Taking en passant empties a second square, so the full check test is needed.
   Piece* const unattacked = gm->unattackedKing;
