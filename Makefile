@@ -53,9 +53,10 @@ test: deps
 	@# Wine now and then fails to start a process at all; its tests get a second try.
 	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS) -L wine --repeat until-pass:2
 
-# The benchmarks, chess.js (bench/package.json) for the perft ratio, and the pipe instruments;
-# BENCH_CPU=none turns off pinning the pipe measurements to one CPU (bench/run.sh). The browser
-# build's figures come last (bench/webBench.mjs, on make web's build).
+# The benchmarks, chess.js (bench/package.json) for the perft ratio, and the pipe instruments,
+# for the current engine and the previous release beside it (bench/previous.sh builds it from
+# git history); BENCH_CPU=none turns off pinning the pipe measurements to one CPU (bench/run.sh).
+# The browser build's figures come last (bench/webBench.mjs, on make web's build).
 bench:
 	@command -v npm >/dev/null && [ -x /usr/bin/time ] || tools/install-deps.sh nodejs npm
 	cd bench && npm ci --no-audit --no-fund --loglevel=error
@@ -63,6 +64,7 @@ bench:
 	cmake --build $(BUILD)/bench -j $(JOBS)
 	@# The browser build's figures (bench/webBench.mjs) need make web; without it they are skipped.
 	@$(MAKE) --no-print-directory web || echo "bench: make web failed, the browser build's figures are skipped"
+	JOBS=$(JOBS) bench/previous.sh $(BUILD)/bench/previous
 	TARNWICK_WEB_BUILD=$(BUILD)/web-cmake TARNWICK_WEB_SITE=$(WEB_SITE) bench/run.sh $(BUILD)/bench
 
 # make fuzz FUZZ_SECONDS=600 fuzzes the xboard program, make fuzz-uci the UCI one.

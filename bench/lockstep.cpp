@@ -13,11 +13,14 @@
 //     "force", "undo", the next move of a knight shuffle and an awaited unknown command, so the
 //     engine chooses in the same four positions all game while its move tree grows. Each window
 //     of the long game is paired ply by ply with the first window of a fresh twin engine.
-//   lockstep uci [-r rounds] [-p plies] [-w warm-up] [-W window] UCI_ENGINE FLOOR
+//   lockstep uci [-r rounds] [-p plies] [-w warm-up] [-W window] [-o OPTION]... UCI_ENGINE FLOOR
 //     UCI: "position startpos moves ..." of the growing game, then "go", until "bestmove"; the
 //     engine's move is appended and the next ply asked. The floor (run with --uci) gets the same
 //     bytes in alternation, ply by ply. After "bestmove (none)" both get "ucinewgame" and the
 //     count of plies goes on in a new game. Growth compares the last window with the first.
+//     Each -o OPTION ("name MultiPV value 5") is sent to both as "setoption OPTION" after
+//     "uciok", before the first "isready". A bestmove line may name a move to ponder on after
+//     its own ("bestmove e2e4 ponder e7e5"): the game goes on with the first.
 //
 // The last line of output is "MODE ratio X key value ..." for scripts; exit status 2 on a
 // fault of the conversation or of the command line.
@@ -147,9 +150,11 @@ class ShufflePlayer {
 // A UCI program asked for its move in one position after another.
 class UciPlayer {
  public:
-  UciPlayer(const std::string& name, const std::vector<std::string>& argv) : program(name, argv) {
+  UciPlayer(const std::string& name, const std::vector<std::string>& argv, const std::vector<std::string>& options)
+      : program(name, argv) {
     program.send("uci\n");
     program.readUntil("uciok");
+    for (const std::string& option : options) program.send("setoption " + option + "\n");
     awaitReady();
   }
 
@@ -159,7 +164,8 @@ class UciPlayer {
     program.send(request);
     const std::string reply = program.readUntil("bestmove ");
     const double micros = microsSince(start);
-    move = reply.substr(9, reply.find(' ', 9) - 9);
+    move = reply.substr(9, reply.find(' ', 9) - 9);  // the words after the move ("ponder e7e5") are not played
+    if (move.empty()) throw ConversationError("the " + program.name() + " sent a bestmove line without a move");
     return micros;
   }
 
@@ -193,13 +199,17 @@ class UciGame {
   long plies = 0;
 };
 
-// "-x N" options over the defaults of a mode, then the program paths.
+// "-x N" options over the defaults of a mode, "-o TEXT" (repeatable, where the mode takes it),
+// then the program paths.
 class CommandLine {
  public:
-  CommandLine(int argc, char* argv[], std::map<char, long> defaults) : values(std::move(defaults)) {
+  CommandLine(int argc, char* argv[], std::map<char, long> defaults, bool takesTexts = false)
+      : values(std::move(defaults)) {
     for (int i = 2; i < argc; ++i) {
       const std::string word = argv[i];
-      if (word.size() == 2 && word[0] == '-' && values.contains(word[1]) && i + 1 < argc) {
+      if (takesTexts && word == "-o" && i + 1 < argc) {
+        texts.emplace_back(argv[++i]);
+      } else if (word.size() == 2 && word[0] == '-' && values.contains(word[1]) && i + 1 < argc) {
         values[word[1]] = std::stol(argv[++i]);
         if (values[word[1]] < 0) throw std::invalid_argument(word);
       } else if (word.starts_with("-")) {
@@ -211,6 +221,7 @@ class CommandLine {
   }
   [[nodiscard]] long operator[](char option) const { return values.at(option); }
   std::map<char, long> values;
+  std::vector<std::string> texts;
   std::vector<std::string> paths;
 };
 
@@ -286,8 +297,8 @@ int runUci(const CommandLine& options) {
   std::vector<double> ratios, engineMedians, floorMedians, growths, floorGrowths, firsts, lasts;
   long newGames = 0;
   for (long round = 1; round <= rounds; ++round) {
-    UciPlayer engine("engine", {options.paths[0]});
-    UciPlayer floor("floor", {options.paths[1], "--uci"});
+    UciPlayer engine("engine", {options.paths[0]}, options.texts);
+    UciPlayer floor("floor", {options.paths[1], "--uci"}, options.texts);
     std::vector<double> engineSamples, floorSamples;
     UciGame game;
     std::string move, floorMove;
@@ -347,7 +358,8 @@ int runUci(const CommandLine& options) {
 int usage() {
   std::cerr << "usage: lockstep latency [-r rounds] [-n samples] [-w warm-up] [-c cap] [-b block] ENGINE FLOOR\n"
                "       lockstep growth [-r runs] [-l plies] [-W window] ENGINE\n"
-               "       lockstep uci [-r rounds] [-p plies] [-w warm-up] [-W window] UCI_ENGINE FLOOR\n";
+               "       lockstep uci [-r rounds] [-p plies] [-w warm-up] [-W window] [-o OPTION]... UCI_ENGINE "
+               "FLOOR\n";
   return 2;
 }
 
@@ -367,7 +379,7 @@ int main(int argc, char* argv[]) {
       return options.paths.size() == 1 ? runGrowth(options) : usage();
     }
     if (mode == "uci") {
-      const CommandLine options(argc, argv, {{'r', 11}, {'p', 300}, {'w', 50}, {'W', 50}});
+      const CommandLine options(argc, argv, {{'r', 11}, {'p', 300}, {'w', 50}, {'W', 50}}, true);
       return options.paths.size() == 2 ? runUci(options) : usage();
     }
   } catch (const ConversationError& error) {

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # bench/run.sh BUILD_DIR: runs the benchmarks that `make bench` built in BUILD_DIR (Release) and
-# prints one table of their figures. Extra arguments go to the Google Benchmark programs (for
-# instance --benchmark_filter=perft).
-#   1. engine_bench and memory_bench (Google Benchmark): medians of BENCH_REPETITIONS (5) runs.
+# prints one table of their figures, for the current engine and, beside it, the previous release
+# (BUILD_DIR/previous, built by bench/previous.sh; left out when it is not there). Extra arguments
+# go to the Google Benchmark programs (for instance --benchmark_filter=perft).
+#   1. engine_bench and memory_bench (Google Benchmark): medians of BENCH_REPETITIONS (5) runs,
+#      the current engine's and the previous release's programs one after the other.
 #   2. chess.js's perft on the same positions (bench/chessjsPerft.mjs, `npm ci` done in bench/
-#      by `make bench`), right after the engine's: the ratio of the two.
+#      by `make bench`), right after the engines': the ratio of each to it.
 #   3. From outside, over pipes (bench/lockstep and bench/pipe_floor): the xboard round trip
 #      "go" -> "move ..." against the pipe floor, plies per second and bytes per ply of piped
 #      games, the growth of a move's cost over a 20,000-ply game, and the UCI round trip of a
-#      300-ply game (position, go, bestmove) against the floor and its growth.
+#      300-ply game (position, go, bestmove) against the floor and its growth, also with the
+#      options MultiPV 5 and Ponder on. Each engine is measured against a floor of its own run.
 # The programs of step 3 share one CPU: BENCH_CPU=auto (default; the least busy CPU allowed, CPU 0
 # only if it is the only one), BENCH_CPU=N, or BENCH_CPU=none for no pinning (the floor then
 # moves by about 2x, as the two processes land on one CPU or on two).
@@ -20,14 +23,25 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 reps=${BENCH_REPETITIONS:-5}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-engine=$build/tarnwick
-uci=$build/tarnwick-uci
 floor=$build/bench/pipe_floor
 lockstep=$build/bench/lockstep
+# The engines: "current" always, "previous" when bench/previous.sh could build it.
+sides=(current)
+declare -A dir=([current]=$build)
+if [ -x "$build/previous/tarnwick" ] && [ -x "$build/previous/bench/engine_bench" ]; then
+  sides+=(previous)
+  dir[previous]=$build/previous
+  echo "bench: previous release $(cat "$build/previous/commit") beside the current engine"
+else
+  echo "bench: no previous release in $build/previous; the current engine alone"
+fi
 
 for program in engine_bench memory_bench; do
-  "$build/bench/$program" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
-    --benchmark_out="$out/$program.json" --benchmark_out_format=json "$@"
+  for side in "${sides[@]}"; do
+    echo "bench: $program, $side"
+    "${dir[$side]}/bench/$program" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
+      --benchmark_out="$out/$side-$program.json" --benchmark_out_format=json "$@"
+  done
 done
 node "$here/chessjsPerft.mjs" | tee "$out/chessjs.txt"
 
@@ -66,7 +80,10 @@ if [ "$cpu" != none ]; then
 fi
 echo "bench: pipe measurements on CPU $cpu"
 
-"${pin[@]}" "$lockstep" latency "$engine" "$floor" | tee "$out/latency.txt"
+for side in "${sides[@]}"; do
+  echo "bench: xboard round trip, $side"
+  "${pin[@]}" "$lockstep" latency "${dir[$side]}/tarnwick" "$floor" | tee "$out/$side-latency.txt"
+done
 
 # Piped batches: plies per second of 200 games of "new" and 300 "go" (median of 5 runs), and
 # the peak resident memory per ply of one game of 20,000 "go" over that of a start and quit.
@@ -76,7 +93,7 @@ batch() { awk -v games="$1" -v plies="$2" 'BEGIN {
 batch 200 300 >"$out/batch.in"
 batch 1 20000 >"$out/long.in"
 echo quit >"$out/quit.in"
-# pipedRun INPUT: sets seconds, plies (move lines) and peakKb of the engine run on INPUT.
+# pipedRun INPUT: sets seconds, plies (move lines) and peakKb of $engine run on INPUT.
 pipedRun() {
   local start=$EPOCHREALTIME
   "${pin[@]}" /usr/bin/time -f %M -o "$out/rss" "$engine" <"$1" >"$out/moves"
@@ -84,73 +101,108 @@ pipedRun() {
   plies=$(grep -c '^move ' "$out/moves" || true)
   peakKb=$(tail -n 1 "$out/rss")
 }
-rates=()
-for run in 1 2 3 4 5; do
-  pipedRun "$out/batch.in"
-  rates+=("$(awk -v p="$plies" -v s="$seconds" 'BEGIN { printf "%.0f", p / s }')")
-  echo "throughput run $run: $plies plies in $seconds s"
+declare -A pliesPerSecond bytesPerPly longPliesOf
+for side in "${sides[@]}"; do
+  engine=${dir[$side]}/tarnwick
+  rates=()
+  for run in 1 2 3 4 5; do
+    pipedRun "$out/batch.in"
+    rates+=("$(awk -v p="$plies" -v s="$seconds" 'BEGIN { printf "%.0f", p / s }')")
+    echo "throughput run $run, $side: $plies plies in $seconds s"
+  done
+  pliesPerSecond[$side]=$(printf '%s\n' "${rates[@]}" | sort -n | sed -n 3p)
+  pipedRun "$out/quit.in"
+  startKb=$peakKb
+  longPlies=0 longKb=0
+  for try in 1 2 3; do
+    pipedRun "$out/long.in"
+    echo "long game try $try, $side: $plies plies, peak RSS $peakKb kB (start-up $startKb kB)"
+    if [ "$plies" -gt "$longPlies" ]; then longPlies=$plies longKb=$peakKb; fi
+    [ "$plies" -ge 20000 ] && break
+    sleep 1
+  done
+  longPliesOf[$side]=$longPlies
+  bytesPerPly[$side]=$(awk -v a="$longKb" -v b="$startKb" -v p="$longPlies" 'BEGIN { printf "%.0f", (a - b) * 1024 / p }')
 done
-pliesPerSecond=$(printf '%s\n' "${rates[@]}" | sort -n | sed -n 3p)
-pipedRun "$out/quit.in"
-startKb=$peakKb
-longPlies=0 longKb=0
-for try in 1 2 3; do
-  pipedRun "$out/long.in"
-  echo "long game try $try: $plies plies, peak RSS $peakKb kB (start-up $startKb kB)"
-  if [ "$plies" -gt "$longPlies" ]; then longPlies=$plies longKb=$peakKb; fi
-  [ "$plies" -ge 20000 ] && break
-  sleep 1
+
+# A GUI that asks for five lines and pondering sends these before the game.
+uciOptions=(-o "name MultiPV value 5" -o "name Ponder value true")
+for side in "${sides[@]}"; do
+  echo "bench: xboard growth, UCI round trips, $side"
+  "${pin[@]}" "$lockstep" growth "${dir[$side]}/tarnwick" | tee "$out/$side-growth.txt"
+  "${pin[@]}" "$lockstep" uci "${dir[$side]}/tarnwick-uci" "$floor" | tee "$out/$side-uci.txt"
+  "${pin[@]}" "$lockstep" uci "${uciOptions[@]}" "${dir[$side]}/tarnwick-uci" "$floor" | tee "$out/$side-uci-options.txt"
 done
-bytesPerPly=$(awk -v a="$longKb" -v b="$startKb" -v p="$longPlies" 'BEGIN { printf "%.0f", (a - b) * 1024 / p }')
 
-"${pin[@]}" "$lockstep" growth "$engine" | tee "$out/growth.txt"
-"${pin[@]}" "$lockstep" uci "$uci" "$floor" | tee "$out/uci.txt"
-
-# Value of KEY on the last line of FILE ("name ratio X key value ...").
-field() { tail -n 1 "$2" | awk -v key="$1" '{ for (i = 1; i < NF; ++i) if ($i == key) print $(i + 1) }'; }
+# Value of KEY on the last line of FILE ("name ratio X key value ..."), or "-" without the file.
+field() {
+  [ -f "$2" ] || { echo -; return; }
+  tail -n 1 "$2" | awk -v key="$1" '{ for (i = 1; i < NF; ++i) if ($i == key) print $(i + 1) }'
+}
 
 # The JSON output has one field per line; keep the median run of each benchmark. chess.js's
-# lines give nodes_per_s under the benchmark's position name (perft/NAME/depthD).
+# lines give nodes_per_s under the benchmark's position name (perft/NAME/depthD). A row shows the
+# current engine's figure, then the previous release's ("-" when it was not measured).
+echo
+printf '%-34s %14s %14s  %s\n' "figure (median of runs)" "current" "previous" "unit"
 awk '
   FILENAME ~ /chessjs/ { for (i = 1; i < NF; ++i) if ($i == "nodes_per_s") peer[$2] = $(i + 1); next }
+  FNR == 1 { side = FILENAME ~ /previous-/ ? "previous" : "current" }
   /"name":/ {
     name = $2; gsub(/[",]/, "", name)
     median = name !~ /_(mean|stddev|cv)$/  # one repetition has no aggregates, only its run
     sub(/_median$/, "", name)
   }
   median && /"(cpu_time|time_unit|nodes\/s|plies\/s|plies|bytes\/node|requested\/node|nodes)":/ {
-    key = $1; gsub(/[":]/, "", key); value = $2; gsub(/[",]/, "", value); field[name, key] = value
-    if (!(name in seen)) { seen[name] = 1; order[++n] = name }
+    key = $1; gsub(/[":]/, "", key); value = $2; gsub(/[",]/, "", value); field[side, name, key] = value
+    if (side == "current" && !(name in seen)) { seen[name] = 1; order[++n] = name }
   }
+  function both(format, key, b,    c, p) {
+    c = field["current", b, key]; p = field["previous", b, key]
+    return sprintf("%14s %14s", c == "" ? "-" : sprintf(format, c), p == "" ? "-" : sprintf(format, p))
+  }
+  function ratio(b, c, p) {
+    c = field["current", b, "nodes/s"]; p = field["previous", b, "nodes/s"]
+    return sprintf("%14s %14s", c == "" ? "-" : sprintf("%.2f", c / peer[part[2]]), p == "" ? "-" : sprintf("%.2f", p / peer[part[2]]))
+  }
+  function perPly(b, s,    v) { v = field[s, b, "plies/s"]; return v == "" ? "-" : sprintf("%.2f", 1e6 / v) }
   END {
-    printf "\n%-34s %16s  %s\n", "benchmark (median of runs, CPU time)", "figure", "unit"
     for (i = 1; i <= n; ++i) {
       b = order[i]
       if (b ~ /^perft\//) {
-        printf "%-34s %16.0f  nodes/s (%d nodes, %.1f %s)\n", b, field[b, "nodes/s"], field[b, "nodes"], field[b, "cpu_time"], field[b, "time_unit"]
+        printf "%-34s %s  nodes/s (%d nodes)\n", b, both("%.0f", "nodes/s", b), field["current", b, "nodes"]
         split(b, part, "/")
-        if (part[2] in peer) printf "%-34s %16.2f  times chess.js perft (%d nodes/s)\n", "  ratio to chess.js", field[b, "nodes/s"] / peer[part[2]], peer[part[2]]
+        if (part[2] in peer) printf "%-34s %s  times chess.js perft (%d nodes/s)\n", "  ratio to chess.js", ratio(b), peer[part[2]]
       } else if (b ~ /^reply\//) {
-        printf "%-34s %16.2f  %s per reply step\n", b, field[b, "cpu_time"], field[b, "time_unit"]
+        printf "%-34s %s  %s per reply step (CPU time)\n", b, both("%.2f", "cpu_time", b), field["current", b, "time_unit"]
       } else if (b ~ /^game\//) {
-        printf "%-34s %16.2f  us per ply (%d plies through handleInput)\n", b, 1e6 / field[b, "plies/s"], field[b, "plies"]
+        printf "%-34s %14s %14s  us per ply (%d plies through handleInput)\n", b, perPly(b, "current"), perPly(b, "previous"), field["current", b, "plies"]
       } else if (b ~ /^memory\//) {
-        printf "%-34s %16.1f  bytes held per recorded node (%d nodes; %.1f bytes requested per node in all)\n", b, field[b, "bytes/node"], field[b, "nodes"], field[b, "requested/node"]
+        printf "%-34s %s  bytes held per recorded node (%d nodes)\n", b, both("%.1f", "bytes/node", b), field["current", b, "nodes"]
+        printf "%-34s %s  bytes requested per node in all\n", "", both("%.1f", "requested/node", b)
       }
     }
   }' "$out/chessjs.txt" "$out"/*.json
 
-row() { printf '%-34s %16s  %s\n' "$@"; }
-lat=$out/latency.txt
-row "xboard go -> move round trip" "$(field ratio "$lat")" \
-  "times the pipe floor ($(field engine_us "$lat") us against $(field floor_us "$lat") us, difference $(field difference_us "$lat") us)"
-row "piped games of 300 go" "$pliesPerSecond" "plies/s (median of 5 batches of 200 games)"
-row "long game, memory" "$bytesPerPly" "bytes/ply of peak resident memory ($longPlies plies)"
-row "xboard growth, 20,000 plies" "$(field ratio "$out/growth.txt")" \
-  "last 1,000 moves' median round trip / a fresh engine's first 1,000"
-u=$out/uci.txt
-row "UCI position+go -> bestmove" "$(field ratio "$u")" \
-  "times the pipe floor, 300-ply game ($(field engine_us "$u") us against $(field floor_us "$u") us; target <= 2.0)"
-row "UCI growth, plies 251-300 / 1-50" "$(field growth "$u")" \
-  "median round trip ($(field last_us "$u") us / $(field first_us "$u") us; floor's $(field floor_growth "$u"); target <= 1.10)"
+row() { printf '%-34s %14s %14s  %s\n' "$@"; }
+pair() { echo "$(field "$1" "$out/current-$2.txt") $(field "$1" "$out/previous-$2.txt")"; }
+# shellcheck disable=SC2046
+row "xboard go -> move round trip" $(pair ratio latency) \
+  "times the pipe floor (current $(field engine_us "$out/current-latency.txt") us against $(field floor_us "$out/current-latency.txt") us, difference $(field difference_us "$out/current-latency.txt") us; target <= 1.5)"
+row "piped games of 300 go" "${pliesPerSecond[current]}" "${pliesPerSecond[previous]:--}" "plies/s (median of 5 batches of 200 games)"
+row "long game, memory" "${bytesPerPly[current]}" "${bytesPerPly[previous]:--}" \
+  "bytes/ply of peak resident memory (${longPliesOf[current]} plies)"
+# shellcheck disable=SC2046
+row "xboard growth, 20,000 plies" $(pair ratio growth) "last 1,000 moves' median round trip / a fresh engine's first 1,000; target <= 1.05"
+u=$out/current-uci.txt
+# shellcheck disable=SC2046
+row "UCI position+go -> bestmove" $(pair ratio uci) \
+  "times the pipe floor, 300-ply game (current $(field engine_us "$u") us against $(field floor_us "$u") us; target <= 1.5)"
+# shellcheck disable=SC2046
+row "UCI growth, plies 251-300 / 1-50" $(pair growth uci) \
+  "median round trip (current $(field last_us "$u") us / $(field first_us "$u") us; floor's $(field floor_growth "$u"); target <= 1.10)"
+o=$out/current-uci-options.txt
+# shellcheck disable=SC2046
+row "UCI round trip, MultiPV 5, Ponder" $(pair ratio uci-options) \
+  "times the pipe floor, setoption MultiPV 5 and Ponder true first (current $(field engine_us "$o") us against $(field floor_us "$o") us)"
 node "$here/webBench.mjs" "$build" "${TARNWICK_WEB_BUILD:-$build/../web-cmake}" "${TARNWICK_WEB_SITE:-$build/../web}"

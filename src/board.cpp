@@ -25,6 +25,8 @@ void Board::removePiece(int /*x*/, int /*y*/) {
 }
 
 void Board::getPieces(int color, PieceList& found) const {
+  // Room for a whole side at once rather than growing piece by piece.
+  if (found.capacity() - found.size() < 16) found.reserve(found.size() + 16);
   for (const auto& file : pieces) {
     for (Piece* piece : file) {
       if (piece != nullptr && piece->getColor() == color) found.push_back(piece);
@@ -88,6 +90,13 @@ bool Board::promotePawn(char newPiece, Piece* mover) {
       replacement->setLocation(file, row);
       gm->addChange({replacement, -11, square, false, false, false});
     }
+  }
+  return false;
+}
+
+bool Board::pawnOnLastRanks() const {
+  for (const auto& file : pieces) {
+    if ((file[0] != nullptr && file[0]->isPawn()) || (file[7] != nullptr && file[7]->isPawn())) return true;
   }
   return false;
 }

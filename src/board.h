@@ -41,6 +41,8 @@ class Board {
   // records it. `mover` is the pawn whose move this is; any other pawn found there is recorded
   // as taken off its square, so that taking the move back restores it.
   bool promotePawn(char newPiece, Piece* mover = nullptr);
+  // Does a pawn stand on rank 1 or 8, so that promotePawn would find it?
+  [[nodiscard]] bool pawnOnLastRanks() const;
 
   [[nodiscard]] static int toInts(std::string str);
   // The square index of a file letter and a rank digit, or -1 when they name no square.

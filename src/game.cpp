@@ -1,5 +1,6 @@
 #include "game.h"
 
+#include <array>
 #include <cctype>
 #include <chrono>
 
@@ -15,6 +16,22 @@ std::int64_t steadyMilliseconds() {
 }
 
 bool onBoard(int loc) { return Piece::onBoard(loc / 10, loc % 10); }
+
+// A record's location as x*8 + y, or -1 when it is off the board: one look-up where taking back
+// and replaying would otherwise divide by ten again and again.
+constexpr auto locSquares = [] {
+  std::array<std::int8_t, 78> table{};
+  for (int loc = 0; loc < 78; ++loc)
+    table[static_cast<std::size_t>(loc)] = static_cast<std::int8_t>(loc % 10 <= 7 ? loc / 10 * 8 + loc % 10 : -1);
+  return table;
+}();
+int squareOf(std::int32_t loc) { return loc >= 0 && loc < 78 ? locSquares[static_cast<std::size_t>(loc)] : -1; }
+
+// The text of a candidate as a node label.
+MoveText textOf(const MoveCode& code) {
+  return {static_cast<char>('a' + code.fromX), static_cast<char>('1' + code.fromY), static_cast<char>('a' + code.toX),
+          static_cast<char>('1' + code.toY), code.promotion};
+}
 
 // False only when the kind's rule cannot take `piece` to (x, y) whatever stands between: each
 // kind's isLeagal starts with this test of the geometry, so the check test skips the call.
@@ -47,6 +64,87 @@ bool mayReach(const Piece* piece, int x, int y) {
       return true;
   }
 }
+
+// Does `attacker`, the first piece met from the king's square (x, y) along the line of step
+// (stepX, stepY) at `distance` squares, attack that square, the king standing on it? Each
+// kind's isLeagal gives this answer for an occupied target of the other colour at the end of a
+// free path: sliders along their own lines, the king and a pawn's capture one square away. A
+// pawn's steps straight ahead need an empty target, so a pawn never attacks along a file.
+bool attacksAlong(const Piece* attacker, int stepX, int stepY, int distance) {
+  const bool straight = stepX == 0 || stepY == 0;
+  switch (attacker->shortLetter()) {
+    case 'Q':
+    case 'q':
+      return true;
+    case 'R':
+    case 'r':
+      return straight;
+    case 'B':
+    case 'b':
+      return !straight;
+    case 'K':
+    case 'k':
+      return distance == 1;
+    case 'P':  // a white pawn takes upwards, so it stands below the square it attacks
+      return distance == 1 && !straight && stepY == -1;
+    case 'p':
+      return distance == 1 && !straight && stepY == 1;
+    default:
+      return false;
+  }
+}
+
+// The eight lines of inCheck, straight ones first, and the knight's jumps.
+constexpr int checkLines[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+constexpr int knightJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+
+// For one square, the squares along each line of checkLines up to the edge, nearest first, and
+// the squares a knight's jump away: the check test walks lists instead of testing the edges.
+// Squares are numbered x*8 + y here.
+struct SquareReach {
+  std::uint8_t lineLength[8];
+  std::uint8_t line[8][7];
+  std::uint8_t jumpCount;
+  std::uint8_t jump[8];
+};
+constexpr std::array<SquareReach, 64> squareReach = [] {
+  std::array<SquareReach, 64> table{};
+  for (int x = 0; x < 8; ++x) {
+    for (int y = 0; y < 8; ++y) {
+      SquareReach& reach = table[static_cast<std::size_t>(x * 8 + y)];
+      for (int i = 0; i < 8; ++i) {
+        int length = 0;
+        for (int tx = x + checkLines[i][0], ty = y + checkLines[i][1]; Piece::onBoard(tx, ty);
+             tx += checkLines[i][0], ty += checkLines[i][1]) {
+          reach.line[i][length++] = static_cast<std::uint8_t>(tx * 8 + ty);
+        }
+        reach.lineLength[i] = static_cast<std::uint8_t>(length);
+      }
+      for (const auto& jump : knightJumps) {
+        if (Piece::onBoard(x + jump[0], y + jump[1])) {
+          reach.jump[reach.jumpCount++] = static_cast<std::uint8_t>((x + jump[0]) * 8 + y + jump[1]);
+        }
+      }
+    }
+  }
+  return table;
+}();
+
+// For two squares (x*8 + y), the index in checkLines of the line that leads from the first to
+// the second, or -1 when they lie on no common line.
+constexpr auto lineBetween = [] {
+  std::array<std::array<std::int8_t, 64>, 64> table{};
+  for (auto& row : table) row.fill(-1);
+  for (int from = 0; from < 64; ++from) {
+    const SquareReach& reach = squareReach[static_cast<std::size_t>(from)];
+    for (int i = 0; i < 8; ++i) {
+      for (int k = 0; k < reach.lineLength[i]; ++k) {
+        table[static_cast<std::size_t>(from)][reach.line[i][k]] = static_cast<std::int8_t>(i);
+      }
+    }
+  }
+  return table;
+}();
 
 // A new piece of the kind a letter names (either case), or null.
 std::unique_ptr<Piece> newPiece(char letter, int color, Game* game) {
@@ -211,6 +309,8 @@ void Game::clear() {
 }
 
 void Game::setKing(int color, Piece* k) {
+  // The king of a side is part of what the current node knows of its position.
+  if (moveTree->current != nullptr) moveTree->current->forgetPosition();
   if (color == 0) {
     whiteKing = k;
   } else {
@@ -221,14 +321,14 @@ void Game::setKing(int color, Piece* k) {
 // ---- Move entry ---------------------------------------------------------------------------
 
 bool Game::move(std::string str) {
-  Move* const recorded = recordedContinuation(str, moveTree->current->choices.size());
-  return recorded != nullptr ? move(recorded) : moveAnew(str);
+  // A recorded node's text has at most five characters, so a longer one matches none.
+  if (str.size() > 5) return false;
+  const MoveText text(str);
+  Move* const recorded = recordedContinuation(text, moveTree->current->choices.size());
+  return recorded != nullptr ? move(recorded) : moveAnew(str, text);
 }
 
-Move* Game::recordedContinuation(const std::string& str, std::size_t among) const {
-  // A recorded node's text has at most five characters, so a longer one matches none.
-  if (str.size() > 5) return nullptr;
-  const MoveText text(str);
+Move* Game::recordedContinuation(const MoveText& text, std::size_t among) const {
   const auto& choices = moveTree->current->choices;
   for (std::size_t i = 0; i < among; ++i) {
     if (choices[i]->id == text) return choices[i];
@@ -236,14 +336,33 @@ Move* Game::recordedContinuation(const std::string& str, std::size_t among) cons
   return nullptr;
 }
 
-bool Game::moveAnew(const std::string& str) {
+bool Game::moveAnew(const std::string& str, const MoveText& text) {
   if (str.size() < 4 || str.size() > 5) return false;
   const int from = Board::squareIndex(str[0], str[1]);
   const int to = Board::squareIndex(str[2], str[3]);
-  Piece* const mover = from >= 0 ? board->getPiece(from / 10, from % 10) : nullptr;
-  if (!move(from, to)) return false;
-  if (mover != nullptr && mover->isPawn()) board->promotePawn(str.size() == 5 ? str[4] : 'e', mover);
-  moveTree->current->id = MoveText(str);
+  // What move(from, to) does once both squares are read: the piece on the first is asked.
+  if (from < 0 || to < 0) return false;
+  Piece* const mover = board->getPiece(from / 10, from % 10);
+  if (mover == nullptr) return false;
+  // Promotion looks at both last ranks; a pawn that stops short of them can only find one that
+  // already stood there before the move.
+  const bool pawnMove = mover->isPawn();
+  const bool pawnsOnLastRanks = pawnMove && pawnOnLastRanksHere();
+  if (!mover->move(to / 10, to % 10)) return false;
+  if (pawnMove && (mover->getY() == 0 || mover->getY() == 7 || pawnsOnLastRanks)) {
+    board->promotePawn(str.size() == 5 ? str[4] : 'e', mover);
+  }
+  moveTree->current->id = text;
+  return true;
+}
+
+bool Game::playCandidate(const MoveCode& code, bool pawnsOnLastRanks) {
+  Piece* const mover = board->pieces[code.fromX][code.fromY];
+  if (!mover->move(code.toX, code.toY)) return false;
+  if (mover->isPawn() && (code.toY == 0 || code.toY == 7 || pawnsOnLastRanks)) {
+    board->promotePawn(code.promotion != 0 ? code.promotion : 'e', mover);
+  }
+  moveTree->current->id = textOf(code);
   return true;
 }
 
@@ -262,17 +381,14 @@ bool Game::inMate(Piece* matey) {
   // as the search reaches them: every trial leaves the grid as it found it, and the search
   // usually ends at the first piece that can move.
   const int color = matey->getColor();
-  MoveList moves;
-  moves.reserve(32);
+  MoveCodes moves;
   for (const auto& file : board->pieces) {
     for (Piece* piece : file) {
       if (piece == nullptr || piece->getColor() != color) continue;
       moves.clear();
-      piece->getMoves(moves);
-      for (const std::string& text : moves) {
-        // The target square of the text, which getMoves always writes as two valid squares.
-        const int target = Board::squareIndex(text[2], text[3]);
-        if (!piece->causesCheck(target / 10, target % 10)) return false;
+      piece->listMoves(moves);
+      for (const MoveCode& code : moves) {
+        if (!piece->causesCheck(code.toX, code.toY)) return false;
       }
     }
   }
@@ -281,8 +397,9 @@ bool Game::inMate(Piece* matey) {
 
 bool Game::inCheckmate(Piece* matey) { return inCheck(matey) && inMate(matey); }
 
-bool Game::inStalemate(Piece* matey) {
-  if (inCheck(matey)) return false;
+bool Game::inStalemate(Piece* matey) { return !inCheck(matey) && inMateUnattacked(matey); }
+
+bool Game::inMateUnattacked(Piece* matey) {
   // The king is not attacked, so each trial of the search needs only inCheckThrough.
   Piece* const before = unattackedKing;
   if (getKing(matey->getColor()) == matey && standsOnItsSquare(matey)) unattackedKing = matey;
@@ -309,12 +426,18 @@ bool Game::causesCheck(Piece* piece, int mov) {
 }
 
 bool Game::endGame() {
+  // inCheckmate for each king and inStalemate for the side to move, each king's check test made
+  // once: none of the searches changes the position.
+  Piece* const kings[2] = {getKing(0), getKing(1)};
+  const int turn = getTurn();
+  const bool checked[2] = {turn == 0 ? sideToMoveChecked(kings[0]) : inCheck(kings[0]),
+                           turn == 1 ? sideToMoveChecked(kings[1]) : inCheck(kings[1])};
   GameResult result{};
-  if (inCheckmate(getKing(1))) {
+  if (checked[1] && inMate(kings[1])) {
     result = GameResult::whiteMates;
-  } else if (inCheckmate(getKing(0))) {
+  } else if (checked[0] && inMate(kings[0])) {
     result = GameResult::blackMates;
-  } else if (inStalemate(getKing(getTurn()))) {
+  } else if (!checked[turn] && inMateUnattacked(kings[turn])) {
     result = GameResult::stalemate;
   } else {
     return false;
@@ -357,9 +480,9 @@ bool Game::modSquare(std::string mod, int color) {
   if (placed != nullptr && (mod[0] == 'K' || mod[0] == 'k')) {
     // The king role belongs to the node's history: taking the edit back hands it back.
     const int role = color == 0 ? 0 : 1;
-    if (node->kingRoles == nullptr) node->kingRoles = new KingRoles();
-    if (node->kingRoles->before[role] == nullptr) node->kingRoles->before[role] = getKing(color);
-    node->kingRoles->after[role] = placed;
+    KingRoles& roles = node->ownKingRoles();
+    if (roles.before[role] == nullptr) roles.before[role] = getKing(color);
+    roles.after[role] = placed;
     setKing(color, placed);
   }
 
@@ -411,12 +534,32 @@ bool Game::inCheck(Piece* checkie) {
   // a pawn next to it), a knight's jump away, or a pawn's double step away. Asking only those,
   // with each piece's own isLeagal, gives the answer that asking every piece of the other
   // colour gives, without visiting the whole board for every trial move.
-  static constexpr int lines[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-  for (const auto& line : lines) {
+  if (board->pieces[x][y] == checkie) {
+    // The usual case, the piece on its own square: each kind's rule is known from its letter,
+    // and a pawn's steps straight ahead, which need an empty target, cannot reach it.
+    const SquareReach& reach = squareReach[static_cast<std::size_t>(x * 8 + y)];
+    for (int i = 0; i < 8; ++i) {
+      const std::uint8_t* const squares = reach.line[i];
+      for (int k = 0; k < reach.lineLength[i]; ++k) {
+        const Piece* const attacker = board->pieces[squares[k] >> 3][squares[k] & 7];
+        if (attacker == nullptr) continue;
+        if (attacker->getColor() == other && attacksAlong(attacker, checkLines[i][0], checkLines[i][1], k + 1)) {
+          return true;
+        }
+        break;
+      }
+    }
+    const char knight = other == 0 ? 'N' : 'n';
+    for (int k = 0; k < reach.jumpCount; ++k) {
+      const Piece* const attacker = board->pieces[reach.jump[k] >> 3][reach.jump[k] & 7];
+      if (attacker != nullptr && attacker->shortLetter() == knight) return true;
+    }
+    return false;
+  }
+  for (const auto& line : checkLines) {
     if (attacks(board->firstAlong(x, y, line[0], line[1]))) return true;
   }
-  static constexpr int jumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-  for (const auto& jump : jumps) {
+  for (const auto& jump : knightJumps) {
     if (Piece::onBoard(x + jump[0], y + jump[1]) && attacks(board->pieces[x + jump[0]][y + jump[1]])) return true;
   }
   for (int ty : {y - 2, y + 2}) {
@@ -425,7 +568,20 @@ bool Game::inCheck(Piece* checkie) {
   return false;
 }
 
-bool Game::standsOnItsSquare(Piece* piece) const { return board->getPiece(piece->getX(), piece->getY()) == piece; }
+bool Game::sideToMoveChecked(Piece* king) {
+  Move* const node = moveTree->current;
+  if (king != getKing(getTurn())) return inCheck(king);
+  if (!node->knows(Move::Known::check)) node->learn(Move::Known::check, inCheck(king), Move::Known::attacked);
+  return node->knows(Move::Known::attacked);
+}
+
+bool Game::pawnOnLastRanksHere() {
+  Move* const node = moveTree->current;
+  if (!node->knows(Move::Known::lastRanks)) {
+    node->learn(Move::Known::lastRanks, board->pawnOnLastRanks(), Move::Known::pawnOnLastRanks);
+  }
+  return node->knows(Move::Known::pawnOnLastRanks);
+}
 
 bool Game::inCheckThrough(Piece* king, int x, int y) {
   const int kx = king->getX();
@@ -433,7 +589,19 @@ bool Game::inCheckThrough(Piece* king, int x, int y) {
   const int dx = x - kx;
   const int dy = y - ky;
   if (!Piece::onBoard(kx, ky) || (dx == 0 && dy == 0)) return inCheck(king);
-  // Off every line through the king, the square shields nothing.
+  if (Piece::onBoard(x, y) && board->pieces[kx][ky] == king) {
+    // Off every line through the king, the square shields nothing.
+    const int line = lineBetween[static_cast<std::size_t>(kx * 8 + ky)][static_cast<std::size_t>(x * 8 + y)];
+    if (line < 0) return false;
+    const SquareReach& reach = squareReach[static_cast<std::size_t>(kx * 8 + ky)];
+    for (int k = 0; k < reach.lineLength[line]; ++k) {
+      const Piece* const first = board->pieces[reach.line[line][k] >> 3][reach.line[line][k] & 7];
+      if (first == nullptr) continue;
+      return first->getColor() != king->getColor() &&
+             attacksAlong(first, checkLines[line][0], checkLines[line][1], k + 1);
+    }
+    return false;
+  }
   if (dx != 0 && dy != 0 && dx != dy && dx != -dy) return false;
   const int stepX = dx > 0 ? 1 : (dx < 0 ? -1 : 0);
   const int stepY = dy > 0 ? 1 : (dy < 0 ? -1 : 0);
@@ -447,39 +615,41 @@ bool Game::inCheckThrough(Piece* king, int x, int y) {
 void Game::addTurn() {
   Move* node = new Move(moveTree->current);
   moveTree->current->choices.push_back(node);
-  // move(Move*) on a child of the current node is moveForward.
-  moveForward(node);
+  // move(Move*) on a child of the current node is moveForward, which for a node without records
+  // comes to this.
+  moveTree->current = node;
+  enpasantable = nullptr;
 }
 
 void Game::revert(const change_t& change) {
   Piece* const piece = change.moded;
+  const int from = squareOf(change.oldLoc);
   if (change.oldLoc != change.newLoc) {
-    if (onBoard(change.oldLoc)) {
-      board->pieces[change.oldLoc / 10][change.oldLoc % 10] = piece;
-      piece->setLocation(change.oldLoc / 10, change.oldLoc % 10);
+    if (from >= 0) {
+      board->pieces[from >> 3][from & 7] = piece;
+      piece->setLocation(from >> 3, from & 7);
     }
-    if (onBoard(change.newLoc) && board->getPiece(change.newLoc / 10, change.newLoc % 10) == piece) {
-      board->clearSpace(change.newLoc / 10, change.newLoc % 10);
+    if (const int to = squareOf(change.newLoc); to >= 0 && board->pieces[to >> 3][to & 7] == piece) {
+      board->pieces[to >> 3][to & 7] = nullptr;
     }
   }
-  if (change.captured && onBoard(change.oldLoc)) board->pieces[change.oldLoc / 10][change.oldLoc % 10] = piece;
+  if (change.captured && from >= 0) board->pieces[from >> 3][from & 7] = piece;
   if (change.firstMove) piece->hasMoved = false;
 }
 
 void Game::reapply(const change_t& change) {
   Piece* const piece = change.moded;
+  const int to = squareOf(change.newLoc);
   if (change.oldLoc != change.newLoc) {
-    if (onBoard(change.newLoc)) {
-      board->pieces[change.newLoc / 10][change.newLoc % 10] = piece;
-      piece->setLocation(change.newLoc / 10, change.newLoc % 10);
+    if (to >= 0) {
+      board->pieces[to >> 3][to & 7] = piece;
+      piece->setLocation(to >> 3, to & 7);
     }
-    if (onBoard(change.oldLoc) && board->getPiece(change.oldLoc / 10, change.oldLoc % 10) == piece) {
-      board->clearSpace(change.oldLoc / 10, change.oldLoc % 10);
+    if (const int from = squareOf(change.oldLoc); from >= 0 && board->pieces[from >> 3][from & 7] == piece) {
+      board->pieces[from >> 3][from & 7] = nullptr;
     }
   }
-  if (change.captured && onBoard(change.newLoc) && board->getPiece(change.newLoc / 10, change.newLoc % 10) == piece) {
-    board->clearSpace(change.newLoc / 10, change.newLoc % 10);
-  }
+  if (change.captured && to >= 0 && board->pieces[to >> 3][to & 7] == piece) board->pieces[to >> 3][to & 7] = nullptr;
   if (change.firstMove) piece->hasMoved = true;
   if (change.ep) enpasantable = piece;
 }
@@ -490,9 +660,9 @@ bool Game::moveBack() {
   enpasantable = nullptr;
   // Last to first: edits recorded after a move must be undone before the move itself.
   for (auto change = node->changes.rbegin(); change != node->changes.rend(); ++change) revert(*change);
-  if (node->kingRoles != nullptr) {
+  if (const KingRoles* roles = node->kingRoles(); roles != nullptr) {
     for (int color : {0, 1}) {
-      if (node->kingRoles->before[color] != nullptr) setKing(color, node->kingRoles->before[color]);
+      if (roles->before[color] != nullptr) setKing(color, roles->before[color]);
     }
   }
   for (const change_t& change : node->parent->changes) {
@@ -514,9 +684,9 @@ bool Game::moveForward(Move* mov) {
   moveTree->current = mov;
   enpasantable = nullptr;
   for (const change_t& change : mov->changes) reapply(change);
-  if (mov->kingRoles != nullptr) {
+  if (const KingRoles* roles = mov->kingRoles(); roles != nullptr) {
     for (int color : {0, 1}) {
-      if (mov->kingRoles->after[color] != nullptr) setKing(color, mov->kingRoles->after[color]);
+      if (roles->after[color] != nullptr) setKing(color, roles->after[color]);
     }
   }
   return true;
@@ -575,12 +745,13 @@ void Game::commitMove() { moveTree->actual = moveTree->current; }
 
 std::string Game::chooseMove() {
   if (playAs != getTurn()) return noMove;
-  PieceList pieces;
-  pieces.reserve(16);
-  board->getPieces(playAs, pieces);
-  MoveList candidates;
-  candidates.reserve(64);
-  for (Piece* piece : pieces) piece->getMoves(candidates);
+  // The pieces in the order of Board::getPieces, each listing its candidates on one list.
+  MoveCodes candidates;
+  for (const auto& file : board->pieces) {
+    for (Piece* piece : file) {
+      if (piece != nullptr && piece->getColor() == playAs) piece->listMoves(candidates);
+    }
+  }
   candidatesTried = candidates.size();
   // The candidates are distinct texts, so a node that one of them records here cannot be the
   // recorded continuation of a later one: only the continuations recorded before this call
@@ -588,21 +759,25 @@ std::string Game::chooseMove() {
   Move* const node = moveTree->current;
   const std::size_t recorded = node->choices.size();
   if (recorded == 0) node->choices.reserve(candidates.size());
-  std::vector<std::uint32_t> legal;
-  legal.reserve(candidates.size());
+  std::array<std::uint16_t, MoveCodes::capacity> legal;  // indexes of the legal candidates
+  std::size_t legalCount = 0;
   Piece* const king = getKing(playAs);
-  unattackedKing = standsOnItsSquare(king) && !inCheck(king) ? king : nullptr;
-  for (std::uint32_t i = 0; i < candidates.size(); ++i) {
-    Move* const replay = recordedContinuation(candidates[i], recorded);
-    if (replay != nullptr ? move(replay) : moveAnew(candidates[i])) {
-      legal.push_back(i);
+  unattackedKing = standsOnItsSquare(king) && !sideToMoveChecked(king) ? king : nullptr;
+  // No trial that starts from here puts a pawn on a last rank that it does not move there.
+  const bool pawnsOnLastRanks = pawnOnLastRanksHere();
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    Move* const replay = recorded == 0 ? nullptr : recordedContinuation(textOf(candidates[i]), recorded);
+    if (replay != nullptr ? move(replay) : playCandidate(candidates[i], pawnsOnLastRanks)) {
+      legal[legalCount++] = static_cast<std::uint16_t>(i);
       moveBack();
     }
   }
+  // The block was reserved for every candidate; the tree keeps only the legal ones.
+  if (recorded == 0) node->choices.shrink_to_fit();
   unattackedKing = nullptr;
-  if (legal.empty()) return noMove;
+  if (legalCount == 0) return noMove;
   const auto seconds = static_cast<std::uint32_t>(clock());
-  return candidates[legal[seconds % legal.size()]];
+  return candidates[legal[seconds % legalCount]].text();
 }
 
 double Game::evaluateBoard() {
@@ -611,17 +786,15 @@ double Game::evaluateBoard() {
 }
 
 PositionBalance Game::balance() {
-  PieceList pieces;
-  board->getPieces(0, pieces);
-  board->getPieces(1, pieces);
+  // White's pieces and black's, in any order: the sums of whole numbers are the same.
   PositionBalance terms;
-  MoveList moves;
-  for (Piece* piece : pieces) {
-    const int sign = piece->getColor() == 0 ? 1 : -1;
-    moves.clear();
-    piece->getMoves(moves);
-    terms.material += sign * piece->getValue();
-    terms.mobility += sign * static_cast<int>(moves.size());
+  for (const auto& file : board->pieces) {
+    for (Piece* piece : file) {
+      if (piece == nullptr) continue;
+      const int sign = piece->getColor() == 0 ? 1 : -1;
+      terms.material += sign * piece->getValue();
+      terms.mobility += sign * static_cast<int>(piece->countMoves());
+    }
   }
   return terms;
 }

@@ -91,13 +91,23 @@ class Game {
   // its fields name (taken off in edit mode) never qualifies: a piece arriving on that square
   // could give an enemy pawn a capture there.
   Piece* unattackedKing = nullptr;
-  [[nodiscard]] bool standsOnItsSquare(Piece* piece) const;
+  [[nodiscard]] bool standsOnItsSquare(Piece* piece) const {
+    return board->getPiece(piece->getX(), piece->getY()) == piece;
+  }
 
   // History.
   void addTurn();
   // Appends a copy of `change` to the current node's records; the caller has made the change.
   // Defined here so that the record is built in its place at every call.
-  void addChange(change_t change) { moveTree->current->changes.push_back(change); }
+  void addChange(change_t change) {
+    moveTree->current->forgetPosition();
+    moveTree->current->changes.push_back(change);
+  }
+  // inCheck for the king of the side to move, remembered in the current node: the trials of
+  // the moves from one position all start from the same answer.
+  [[nodiscard]] bool sideToMoveChecked(Piece* king);
+  // Board::pawnOnLastRanks for the position of the current node, remembered there.
+  [[nodiscard]] bool pawnOnLastRanksHere();
   void moveRoot();
   bool moveBack();
   bool moveBack(int steps);
@@ -118,11 +128,18 @@ class Game {
 
  private:
   [[nodiscard]] bool inMate(Piece* matey);
-  // Move entry after the recorded continuations: steps 2 on of move(std::string).
-  bool moveAnew(const std::string& str);
-  // The continuation with the text `str` among the first `among` recorded from the current
+  // inMate for a king that is not attacked: the stalemate search.
+  [[nodiscard]] bool inMateUnattacked(Piece* matey);
+  // Move entry after the recorded continuations: steps 2 on of move(std::string); `text` is
+  // `str` as a node label.
+  bool moveAnew(const std::string& str, const MoveText& text);
+  // The continuation with the text `text` among the first `among` recorded from the current
   // node, or null.
-  [[nodiscard]] Move* recordedContinuation(const std::string& str, std::size_t among) const;
+  [[nodiscard]] Move* recordedContinuation(const MoveText& text, std::size_t among) const;
+  // moveAnew for a candidate of chooseMove, which its piece has listed from the position on the
+  // board: it needs no reading of a text. `pawnsOnLastRanks` says whether a pawn stood on the
+  // first or last rank before the move, so that promotion need not look when none can be there.
+  bool playCandidate(const MoveCode& code, bool pawnsOnLastRanks);
   // Reverts one record of a node being taken back / re-applies one of a node being replayed.
   void revert(const change_t& change);
   void reapply(const change_t& change);

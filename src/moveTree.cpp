@@ -1,6 +1,8 @@
 #include "moveTree.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TARNWICK_ASAN 1
@@ -27,13 +29,61 @@ struct FreeNode {
 FreeNode* freeNodes = nullptr;
 char* blockCursor = nullptr;
 char* blockEnd = nullptr;
-constexpr std::size_t nodesPerBlock = 64;
+constexpr std::size_t nodesPerBlock = 128;
+// Nodes start on a cache line of their own: a node is one line, so a trial touches one.
+constexpr std::size_t lineSize = 64;
+static_assert(sizeof(void*) != 8 || sizeof(Move) == lineSize, "a node is one cache line on 64-bit systems");
 // Every block, so that leak checkers find them from here and not only through free nodes.
 std::vector<void*>& nodeBlocks() {
   static auto* blocks = new std::vector<void*>();
   return *blocks;
 }
+// The king roles of the nodes that have them (Move::hasKingRoles).
+std::unordered_map<const Move*, KingRoles>& kingRolesOf() {
+  static auto* roles = new std::unordered_map<const Move*, KingRoles>();
+  return *roles;
+}
 }  // namespace
+
+#ifndef TARNWICK_ASAN
+namespace {
+FreeNode* freeSmallBlocks = nullptr;
+char* smallCursor = nullptr;
+char* smallEnd = nullptr;
+// Few blocks at a time: a game records far fewer captures than nodes.
+constexpr std::size_t smallBlocksPerChunk = 64;
+static_assert(smallBlockSize % alignof(change_t) == 0 && smallBlockSize >= sizeof(FreeNode));
+}  // namespace
+#endif
+
+void* takeSmallBlock() {
+#ifdef TARNWICK_ASAN
+  return ::operator new(smallBlockSize);  // each block checked on its own
+#else
+  if (FreeNode* block = freeSmallBlocks; block != nullptr) {
+    freeSmallBlocks = block->next;
+    return block;
+  }
+  if (smallCursor == smallEnd) {
+    smallCursor = static_cast<char*>(::operator new(smallBlocksPerChunk* smallBlockSize));
+    nodeBlocks().push_back(smallCursor);
+    smallEnd = smallCursor + smallBlocksPerChunk * smallBlockSize;
+  }
+  void* block = smallCursor;
+  smallCursor += smallBlockSize;
+  return block;
+#endif
+}
+
+void giveSmallBlock(void* block) noexcept {
+#ifdef TARNWICK_ASAN
+  ::operator delete(block);
+#else
+  auto* freed = static_cast<FreeNode*>(block);
+  freed->next = freeSmallBlocks;
+  freeSmallBlocks = freed;
+#endif
+}
 
 void* Move::operator new(std::size_t size) {
   if (size != sizeof(Move)) return ::operator new(size);
@@ -47,8 +97,11 @@ void* Move::operator new(std::size_t size) {
     return node;
   }
   if (blockCursor == blockEnd) {
-    blockCursor = static_cast<char*>(::operator new(nodesPerBlock * sizeof(Move)));
-    nodeBlocks().push_back(blockCursor);
+    // One line more than the nodes need, so that the first node can start on a line.
+    void* const block = ::operator new(nodesPerBlock * sizeof(Move) + lineSize);
+    nodeBlocks().push_back(block);
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    blockCursor = static_cast<char*>(block) + (lineSize - address % lineSize) % lineSize;
     blockEnd = blockCursor + nodesPerBlock * sizeof(Move);
   }
   void* node = blockCursor;
@@ -68,13 +121,16 @@ void Move::operator delete(void* node, std::size_t size) noexcept {
   TARNWICK_POISON(node, sizeof(Move));
 }
 
-Move::Move() = default;
-
-Move::Move(Move* p) : turn(p == nullptr ? 0 : p->turn + 1), parent(p) {}
-
 Move::~Move() {
   releaseChoices();
-  delete kingRoles;
+  if ((marks & kingRolesMark) != 0) kingRolesOf().erase(this);
+}
+
+KingRoles* Move::recordedKingRoles() const { return &kingRolesOf().at(this); }
+
+KingRoles& Move::ownKingRoles() {
+  marks |= kingRolesMark;
+  return kingRolesOf()[this];
 }
 
 void Move::releaseChoices() {

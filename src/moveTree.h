@@ -15,6 +15,12 @@
 class Piece;
 class Game;
 
+// Blocks of the size of two change records and their header come and go with every capture a
+// trial records, so they have a pool of their own, as nodes have (moveTree.cpp).
+inline constexpr std::size_t smallBlockSize = 56;
+void* takeSmallBlock();
+void giveSmallBlock(void* block) noexcept;
+
 // One recorded change of the board. Squares are indexes x*10 + y; -11 is off the board.
 struct change_t {
   Piece* moded = nullptr;  // the piece that was changed (not owned)
@@ -92,9 +98,8 @@ class CompactList {
 
   // The names and behaviour of std::vector's members, so that callers need not know the difference.
   void push_back(const T& value) {  // NOLINT(readability-identifier-naming)
-    if (header->size == header->capacity) {
-      grow(header->capacity == 0 ? 1 : 2 * static_cast<size_type>(header->capacity));
-    }
+    if (header->size == header->capacity)
+      grow(header->capacity == 0 ? firstBlock : 2 * static_cast<size_type>(header->capacity));
     if (onHeap()) {
       heapElements()[header->size++] = value;
     } else {
@@ -125,6 +130,23 @@ class CompactList {
   void reserve(size_type wanted) {
     if (wanted > header->capacity) grow(wanted);
   }
+  // Gives back the unused part of the block: a list that was reserved for more than it took.
+  void shrink_to_fit() {  // NOLINT(readability-identifier-naming)
+    if (!onHeap() || header->size == header->capacity) return;
+    if (header->size <= InlineCount) {
+      Header* const block = header;
+      header = shared(0);
+      for (std::uint32_t i = 0; i < block->size; ++i) push_back(reinterpret_cast<T*>(block + 1)[i]);
+      freeBlock(block);
+      return;
+    }
+    Header* const block = header;
+    header = allocate(block->size);
+    std::memcpy(static_cast<void*>(header + 1), block + 1,
+                block->size * sizeof(T));  // NOLINT(bugprone-sizeof-expression)
+    header->size = block->size;
+    freeBlock(block);
+  }
 
   operator std::vector<T>() const { return std::vector<T>(begin(), end()); }
   friend bool operator==(const CompactList& a, const CompactList& b) {
@@ -146,13 +168,24 @@ class CompactList {
   [[nodiscard]] T* heapElements() const { return reinterpret_cast<T*>(header + 1); }
   static Header* shared(size_type size) { return const_cast<Header*>(&inPlace[size]); }
 
+  // The first block on the heap: a list without places of its own (the continuations) usually
+  // grows to a position's worth of moves once it grows at all (one that chooseMove fills is
+  // reserved and trimmed instead); one with places grows by few.
+  static constexpr size_type firstBlock = InlineCount == 0 ? 16 : 2 * InlineCount;
+
+  static Header* allocate(size_type capacity) {
+    // The elements may themselves be pointers (the continuations).
+    const std::size_t bytes = sizeof(Header) + capacity * sizeof(T);  // NOLINT(bugprone-sizeof-expression)
+    void* block = bytes == smallBlockSize ? takeSmallBlock() : ::operator new(bytes);
+    auto* made = static_cast<Header*>(block);
+    made->size = 0;
+    made->capacity = static_cast<std::uint32_t>(capacity);
+    return made;
+  }
   void grow(size_type wanted) {
     if (wanted <= InlineCount) return;
-    // The elements may themselves be pointers (the continuations).
-    void* block = ::operator new(sizeof(Header) + wanted * sizeof(T));  // NOLINT(bugprone-sizeof-expression)
-    auto* grown = static_cast<Header*>(block);
+    Header* const grown = allocate(wanted);
     grown->size = header->size;
-    grown->capacity = static_cast<std::uint32_t>(wanted);
     if (header->size != 0) {
       std::memcpy(static_cast<void*>(grown + 1), data(),
                   header->size * sizeof(T));  // NOLINT(bugprone-sizeof-expression)
@@ -160,8 +193,15 @@ class CompactList {
     release();
     header = grown;
   }
+  static void freeBlock(Header* block) {
+    if (sizeof(Header) + block->capacity * sizeof(T) == smallBlockSize) {  // NOLINT(bugprone-sizeof-expression)
+      giveSmallBlock(block);
+    } else {
+      ::operator delete(block);
+    }
+  }
   void release() {
-    if (onHeap()) ::operator delete(header);
+    if (onHeap()) freeBlock(header);
     header = shared(0);
   }
   template <class It>
@@ -187,11 +227,15 @@ class MoveText {
       std::copy_n(text.data(), length, chars);
     }
   }
+  // Four characters and a promotion letter, or 0 for none: the same bytes as from the text.
+  MoveText(char fromFile, char fromRank, char toFile, char toRank, char promotion)
+      : chars{fromFile, fromRank, toFile, toRank, promotion}, length(promotion != 0 ? 5 : 4) {}
   [[nodiscard]] std::string_view view() const { return {chars, length}; }
   [[nodiscard]] bool operator==(std::string_view text) const { return view() == text; }
   // Two texts built the same way hold the same bytes, so this compares six bytes, not strings.
   [[nodiscard]] friend bool operator==(const MoveText& a, const MoveText& b) {
-    return std::memcmp(&a, &b, sizeof(MoveText)) == 0;
+    // The squares first: texts that differ, as the continuations of one node do, differ there.
+    return std::memcmp(a.chars, b.chars, 4) == 0 && std::memcmp(&a, &b, sizeof(MoveText)) == 0;
   }
 
  private:
@@ -209,8 +253,8 @@ struct KingRoles {
 // One node of the move tree: the changes that turn the parent's position into this one.
 class Move {
  public:
-  Move();
-  explicit Move(Move* p);
+  Move() = default;
+  explicit Move(Move* p) : turn(p == nullptr ? 0 : p->turn + 1), parent(p) {}
   // Releases the whole subtree without recursing once per ply.
   ~Move();
   Move(const Move&) = delete;
@@ -224,14 +268,38 @@ class Move {
   static void* operator new(std::size_t size);
   static void operator delete(void* node, std::size_t size) noexcept;
 
+  // The king roles of a node whose edits placed a king, or null. They are kept beside the tree,
+  // not in every node, because almost no node has them; they go when the node is released.
+  [[nodiscard]] KingRoles* kingRoles() const { return (marks & kingRolesMark) != 0 ? recordedKingRoles() : nullptr; }
+  // The node's king roles, made empty when it has none yet.
+  KingRoles& ownKingRoles();
+
+  // What the node's position is known to hold, once asked: whether the king of the side to
+  // move is attacked, whether a pawn stands on the first or last rank. The position is the one
+  // its records make, so a record added to the node forgets both (Game::addChange).
+  enum class Known : std::uint8_t { nothing = 0, check = 1, attacked = 2, lastRanks = 4, pawnOnLastRanks = 8 };
+  [[nodiscard]] bool knows(Known fact) const { return (marks & static_cast<std::uint8_t>(fact)) != 0; }
+  void learn(Known fact, bool holds, Known holding) {
+    marks = static_cast<std::uint8_t>(marks | static_cast<std::uint8_t>(fact) |
+                                      (holds ? static_cast<std::uint8_t>(holding) : 0));
+  }
+  void forgetPosition() { marks &= kingRolesMark; }
+
+  // 64 bytes in all, one cache line: the fields the tree needs, the first record in place.
   bool foundChoices = false;
   MoveText id;  // the move text that led here, "NULL" until set
+
+ private:
+  static constexpr std::uint8_t kingRolesMark = 16;
+  [[nodiscard]] KingRoles* recordedKingRoles() const;
+  std::uint8_t marks = 0;  // Known facts, and kingRolesMark for a node with king roles
+
+ public:
   std::uint32_t turn = 0;
-  double score = 0.0;
+  float score = 0.0F;  // never read; a float keeps the node within its cache line
   Move* parent = nullptr;
   CompactList<change_t, 1> changes;
-  CompactList<Move*, 0> choices;   // owned
-  KingRoles* kingRoles = nullptr;  // owned; only for nodes whose edits placed a king
+  CompactList<Move*, 0> choices;  // owned
 };
 
 // The cursors of the tree: `current` is what the board shows, `actual` what the game committed to.

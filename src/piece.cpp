@@ -1,5 +1,6 @@
 #include "piece.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "board.h"
@@ -24,31 +25,63 @@ bool Piece::pathClear(int x, int y, int hortmod, int vertmod) const {
   return true;
 }
 
-namespace {
-// The text Board::toStr gives for the move code of two squares on the board.
-std::string moveText(int fromX, int fromY, int x, int y) {
-  return {static_cast<char>('a' + fromX), static_cast<char>('1' + fromY), static_cast<char>('a' + x),
-          static_cast<char>('1' + y)};
+std::string MoveCode::text() const {
+  std::string text = {static_cast<char>('a' + fromX), static_cast<char>('1' + fromY), static_cast<char>('a' + toX),
+                      static_cast<char>('1' + toY)};
+  if (promotion != 0) text += promotion;
+  return text;
 }
-}  // namespace
 
-void Piece::addLines(MoveList& moves, const int (*lines)[2], int count) {
-  // How far along each line the slider's rule lets it go: over empty squares, and onto the
-  // first occupied one when it holds a piece of the other colour.
-  int reach[8] = {};
+void Piece::getMoves(MoveList& moves) {
+  MoveCodes codes;
+  listMoves(codes);
+  // A list with no room yet gets room for a whole side's candidates at once, not piece by piece.
+  if (moves.capacity() < moves.size() + codes.size()) moves.reserve(std::max<std::size_t>(64, 2 * moves.capacity()));
+  for (const MoveCode& code : codes) {
+    const char text[5] = {static_cast<char>('a' + code.fromX), static_cast<char>('1' + code.fromY),
+                          static_cast<char>('a' + code.toX), static_cast<char>('1' + code.toY), code.promotion};
+    moves.emplace_back(text, code.promotion != 0 ? 5 : 4);
+  }
+}
+
+int Piece::lineReach(const int (*lines)[2], int count, int* reach) const {
+  // Over empty squares, and onto the first occupied one when it holds a piece of the other colour.
+  int farthest = 0;
   const Board* board = gm->getBoard();
   for (int i = 0; i < count; ++i) {
+    reach[i] = 0;
     for (int x = X + lines[i][0], y = Y + lines[i][1]; onBoard(x, y); x += lines[i][0], y += lines[i][1]) {
       const Piece* occupant = board->getPiece(x, y);
       if (occupant == nullptr || occupant->color != color) ++reach[i];
       if (occupant != nullptr) break;
     }
+    farthest = std::max(farthest, reach[i]);
   }
-  for (int d = 1; d <= 7; ++d) {
+  return farthest;
+}
+
+void Piece::addLines(MoveCodes& moves, const int (*lines)[2], int count) {
+  int reach[8];
+  const int farthest = lineReach(lines, count, reach);
+  for (int d = 1; d <= farthest; ++d) {
     for (int i = 0; i < count; ++i) {
-      if (d <= reach[i]) moves.push_back(moveText(X, Y, X + d * lines[i][0], Y + d * lines[i][1]));
+      if (d <= reach[i]) moves.push(X, Y, X + d * lines[i][0], Y + d * lines[i][1]);
     }
   }
+}
+
+std::size_t Piece::countLines(const int (*lines)[2], int count) const {
+  int reach[8];
+  lineReach(lines, count, reach);
+  std::size_t moves = 0;
+  for (int i = 0; i < count; ++i) moves += static_cast<std::size_t>(reach[i]);
+  return moves;
+}
+
+std::size_t Piece::countMoves() {
+  MoveCodes moves;
+  listMoves(moves);
+  return moves.size();
 }
 
 change_t* Piece::ownRecord() {
@@ -73,8 +106,14 @@ bool Piece::move(int x, int y) {
   return makeMove(x, y);
 }
 
-bool Piece::makeMove(int x, int y) {
+bool Piece::makeMove(int x, int y, bool oneSquareLeft) {
   Board* board = gm->getBoard();
+  // A king known to be safe before this piece leaves its square can only be exposed along the
+  // line through that square: chooseMove knows it for all its trials, and otherwise the node
+  // remembers it for every move tried from its position.
+  Piece* const king = gm->getKing(color);
+  const bool safeBefore = oneSquareLeft && king != this &&
+                          (king == gm->unattackedKing || (gm->standsOnItsSquare(king) && !gm->sideToMoveChecked(king)));
   Piece* const formerEnPassant = gm->enpasantable;
   const int oldX = X;
   const int oldY = Y;
@@ -86,7 +125,7 @@ bool Piece::makeMove(int x, int y) {
   // once the new node is open; nothing it asks depends on the tree, so a move that leaves the
   // own king attacked is taken back before any node is opened for it.
   gm->enpasantable = nullptr;
-  if (ownKingAttacked(oldX, oldY)) {
+  if (safeBefore ? gm->inCheckThrough(king, oldX, oldY) : gm->inCheck(king)) {
     board->pieces[oldX][oldY] = this;
     setLocation(oldX, oldY);
     board->pieces[x][y] = oldPiece;
@@ -164,7 +203,7 @@ bool Pawn::move(int x, int y) {
   const bool doubleStep = std::abs(y - Y) == 2;
   if (!onBoard(x, y) || color != gm->getTurn() || !isLeagal(x, y)) return false;
   // Decided before the capture square is emptied, which the legality test must still see.
-  Piece* const epv = enPassantVictim(x, y);
+  Piece* const epv = gm->enpasantable != nullptr ? enPassantVictim(x, y) : nullptr;
   Board* board = gm->getBoard();
   // Taking en passant empties a second square, so the full check test is needed.
   Piece* const unattacked = gm->unattackedKing;
@@ -172,7 +211,7 @@ bool Pawn::move(int x, int y) {
     board->clearSpace(epv->getX(), epv->getY());
     gm->unattackedKing = nullptr;
   }
-  const bool made = makeMove(x, y);
+  const bool made = makeMove(x, y, epv == nullptr);
   gm->unattackedKing = unattacked;
   if (!made) {
     if (epv != nullptr) board->pieces[epv->getX()][epv->getY()] = epv;
@@ -193,22 +232,38 @@ bool Pawn::move(int x, int y) {
   return true;
 }
 
-void Pawn::getMoves(MoveList& moves) {
+void Pawn::listMoves(MoveCodes& moves) {
   // The pawn's rule reaches only the row ahead and the double step ahead, so the squares behind
   // it are not asked: the list is the same, the row ahead first, file by file, then the step.
+  // Each square is judged as isLeagal judges a square of the row ahead.
   const int y = Y + colAdjust();
+  if (y < 0 || y > 7) return;  // the double step lies further off still
+  const Board* board = gm->getBoard();
   for (int j : {-1, 0, 1}) {
     const int x = X + j;
-    if (!onBoard(x, y) || !Pawn::isLeagal(x, y)) continue;
-    const std::string text = moveText(X, Y, x, y);
+    if (x < 0 || x > 7) continue;
+    const Piece* const target = board->getPiece(x, y);
+    bool legal = false;
+    if (j == 0) {
+      legal = target == nullptr;
+    } else if (target != nullptr) {
+      legal = target->getColor() != color;
+    } else if (gm->enpasantable != nullptr) {
+      const Piece* const epv = enPassantVictim(x, y);
+      legal = epv != nullptr && epv->getColor() != color && epv->getY() == Y;
+    }
+    if (!legal) continue;
     if (y != 0 && y != 7) {
-      moves.push_back(text);
+      moves.push(X, Y, x, y);
     } else {
-      for (char letter : {'q', 'r', 'b', 'n'}) moves.push_back(text + letter);
+      for (char letter : {'q', 'r', 'b', 'n'}) moves.push(X, Y, x, y, letter);
     }
   }
   const int twoAhead = Y + 2 * colAdjust();
-  if (onBoard(X, twoAhead) && Pawn::isLeagal(X, twoAhead)) moves.push_back(moveText(X, Y, X, twoAhead));
+  if (!hasMoved && onBoard(X, twoAhead) && board->getPiece(X, y) == nullptr &&
+      board->getPiece(X, twoAhead) == nullptr) {
+    moves.push(X, Y, X, twoAhead);
+  }
 }
 
 // Knight -------------------------------------------------------------------------------------
@@ -225,13 +280,14 @@ bool Knight::isLeagal(int x, int y) {
   return targetFree(x, y);
 }
 
-void Knight::getMoves(MoveList& moves) {
+void Knight::listMoves(MoveCodes& moves) {
   // The eight jumps, file step first, from the far left.
   static constexpr int jumps[8][2] = {{-2, -1}, {-2, 1}, {-1, -2}, {-1, 2}, {1, -2}, {1, 2}, {2, -1}, {2, 1}};
   for (const auto& jump : jumps) {
     const int x = X + jump[0];
     const int y = Y + jump[1];
-    if (onBoard(x, y) && Knight::isLeagal(x, y)) moves.push_back(moveText(X, Y, x, y));
+    // A jump has the knight's shape, so of isLeagal only the target test is left to ask.
+    if (onBoard(x, y) && targetFree(x, y)) moves.push(X, Y, x, y);
   }
 }
 
@@ -250,10 +306,15 @@ bool Bishop::isLeagal(int x, int y) {
   return pathClear(x, y, x < X ? -1 : 1, y < Y ? -1 : 1) && targetFree(x, y);
 }
 
-void Bishop::getMoves(MoveList& moves) {
+void Bishop::listMoves(MoveCodes& moves) {
   // Ring by ring, as isLeagal would take them square by square.
   static constexpr int lines[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
   addLines(moves, lines, 4);
+}
+
+std::size_t Bishop::countMoves() {
+  static constexpr int lines[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+  return countLines(lines, 4);
 }
 
 Rook::Rook(int col, Game* game) : Piece(col, game, 5) { nameLetter = col == 0 ? 'R' : 'r'; }
@@ -274,10 +335,15 @@ bool Rook::move(int x, int y) {
   return true;
 }
 
-void Rook::getMoves(MoveList& moves) {
+void Rook::listMoves(MoveCodes& moves) {
   // Ring by ring, as isLeagal would take them square by square.
   static constexpr int lines[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
   addLines(moves, lines, 4);
+}
+
+std::size_t Rook::countMoves() {
+  static constexpr int lines[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  return countLines(lines, 4);
 }
 
 Queen::Queen(int col, Game* game) : Piece(col, game, 9) { nameLetter = col == 0 ? 'Q' : 'q'; }
@@ -290,10 +356,15 @@ bool Queen::isLeagal(int x, int y) {
   return pathClear(x, y, step(X, x), step(Y, y)) && targetFree(x, y);
 }
 
-void Queen::getMoves(MoveList& moves) {
+void Queen::listMoves(MoveCodes& moves) {
   // Ring by ring, as isLeagal would take them square by square.
   static constexpr int lines[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
   addLines(moves, lines, 8);
+}
+
+std::size_t Queen::countMoves() {
+  static constexpr int lines[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+  return countLines(lines, 8);
 }
 
 // King ---------------------------------------------------------------------------------------
@@ -311,18 +382,22 @@ bool King::castleLegal(int x, int y) {
   Board* board = gm->getBoard();
   if (std::abs(x - X) != 2 || (x != 2 && x != 6) || hasMoved) return false;
   if (board->getPiece(x, y) != nullptr) return false;
-  if (gm->inCheck(gm->getKing(color))) return false;
+  // The tests of the squares come before the check tests: none of them changes anything, so
+  // their order changes no answer, and the cheap ones usually decide.
   const int rx = X < x ? 7 : 0;
   Piece* rook = board->getPiece(rx, y);
   if (rook == nullptr || rook->hasMoved) return false;
   if (rook->shortLetter() != 'R' && rook->shortLetter() != 'r') return false;
+  const int crossed = X + (X > x ? -1 : 1);
+  if (board->getPiece(crossed, y) != nullptr) return false;
+  if (x < X && board->getPiece(1, y) != nullptr) return false;
+  if (gm->sideToMoveChecked(gm->getKing(color))) return false;
 
   // The king stands for a moment on the square it crosses, then on its target; its own start
   // square is empty meanwhile, so an attack along the rank through it counts.
   const int oX = X;
   const int hortmod = X > x ? -1 : 1;
   for (int trialX : {oX + hortmod, x}) {
-    if (trialX != x && board->getPiece(trialX, y) != nullptr) return false;
     X = trialX;
     board->pieces[trialX][y] = board->pieces[oX][Y];
     board->pieces[oX][Y] = nullptr;
@@ -332,7 +407,7 @@ bool King::castleLegal(int x, int y) {
     X = oX;
     if (check) return false;
   }
-  return x > X || board->getPiece(1, y) == nullptr;
+  return true;
 }
 
 bool King::move(int x, int y) {
@@ -357,15 +432,14 @@ bool King::move(int x, int y) {
   return true;
 }
 
-void King::getMoves(MoveList& moves) {
+void King::listMoves(MoveCodes& moves) {
   for (int i = -1; i <= 1; ++i) {
     for (int j = -1; j <= 1; ++j) {
-      if ((i != 0 || j != 0) && onBoard(X + i, Y + j) && King::isLeagal(X + i, Y + j)) {
-        moves.push_back(moveText(X, Y, X + i, Y + j));
-      }
+      // A neighbouring square is within the king's step, so only isLeagal's target test is left.
+      if ((i != 0 || j != 0) && onBoard(X + i, Y + j) && targetFree(X + i, Y + j)) moves.push(X, Y, X + i, Y + j);
     }
   }
   const int homeRank = color == 0 ? 0 : 7;
-  if (castleLegal(6, homeRank)) moves.push_back(moveText(X, Y, 6, homeRank));
-  if (castleLegal(2, homeRank)) moves.push_back(moveText(X, Y, 2, homeRank));
+  if (castleLegal(6, homeRank)) moves.push(X, Y, 6, homeRank);
+  if (castleLegal(2, homeRank)) moves.push(X, Y, 2, homeRank);
 }

@@ -1,6 +1,9 @@
 // The chess men: the abstract Piece and its six kinds with their movement rules.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -8,6 +11,41 @@ class Game;
 struct change_t;
 
 using MoveList = std::vector<std::string>;
+
+// One candidate as getMoves lists it, before it is written as text: the two squares and, for a
+// pawn reaching the last rank, the promotion letter (0 for none).
+struct MoveCode {
+  std::int8_t fromX;
+  std::int8_t fromY;
+  std::int8_t toX;
+  std::int8_t toY;
+  char promotion;
+
+  // The move text getMoves writes for it: "e2e4", "e7e8q".
+  [[nodiscard]] std::string text() const;
+};
+
+// The candidates of one side, in a block on the stack: a reply lists them, tries them and
+// forgets them without asking the heap. No piece reaches more than 27 squares, so 64 pieces
+// can never list more than 64 * 27 moves.
+class MoveCodes {
+ public:
+  static constexpr std::size_t capacity = 64 * 27;
+  void push(int fromX, int fromY, int toX, int toY, char promotion = 0) {
+    codes[count++] = {static_cast<std::int8_t>(fromX), static_cast<std::int8_t>(fromY), static_cast<std::int8_t>(toX),
+                      static_cast<std::int8_t>(toY), promotion};
+  }
+  void clear() { count = 0; }
+  [[nodiscard]] std::size_t size() const { return count; }
+  [[nodiscard]] bool empty() const { return count == 0; }
+  [[nodiscard]] const MoveCode& operator[](std::size_t i) const { return codes[i]; }
+  [[nodiscard]] const MoveCode* begin() const { return codes.data(); }
+  [[nodiscard]] const MoveCode* end() const { return codes.data() + count; }
+
+ private:
+  std::array<MoveCode, capacity> codes;  // only the first `count` are set
+  std::size_t count = 0;
+};
 
 class Piece {
  public:
@@ -26,8 +64,13 @@ class Piece {
   // Plays the move in the game as a new node of the move tree, recording every change. When it
   // returns false, the board, the tree and the en-passant pawn are as they were.
   virtual bool move(int x, int y);
-  // Appends the piece's pseudo-legal moves as move texts; never clears the list.
-  virtual void getMoves(MoveList& moves) = 0;
+  // Appends the piece's pseudo-legal moves as move texts; never clears the list. The texts
+  // are those of listMoves, in its order.
+  virtual void getMoves(MoveList& moves);
+  // Appends the piece's pseudo-legal moves in the order of its kind's rule, as codes.
+  virtual void listMoves(MoveCodes& moves) = 0;
+  // The number of moves listMoves lists (the mobility of evaluateBoard).
+  [[nodiscard]] virtual std::size_t countMoves();
   virtual ~Piece() = default;
 
   [[nodiscard]] int getColor() const { return color; }
@@ -39,7 +82,7 @@ class Piece {
     X = x;
     Y = y;
   }
-  [[nodiscard]] static bool onBoard(int x, int y) { return x >= 0 && x <= 7 && y >= 0 && y <= 7; }
+  [[nodiscard]] static constexpr bool onBoard(int x, int y) { return x >= 0 && x <= 7 && y >= 0 && y <= 7; }
   // The one letter of toShortString, kept by the kind so that the pawn and rook tests of the
   // hot paths need not build the name.
   [[nodiscard]] char shortLetter() const { return nameLetter; }
@@ -49,7 +92,9 @@ class Piece {
  protected:
   // The move after its checks have passed (steps 4 on of the generic move): opens the node,
   // records and makes the move, and withdraws it all if the own king is then attacked.
-  bool makeMove(int x, int y);
+  // `oneSquareLeft` is false when the move empties a second square (en passant), so that the
+  // check test may not look only along the line through the square the piece leaves.
+  bool makeMove(int x, int y, bool oneSquareLeft = true);
   // Is this piece's own king attacked, now that this piece has left (fromX, fromY) for its
   // trial or move square?
   [[nodiscard]] bool ownKingAttacked(int fromX, int fromY);
@@ -61,7 +106,11 @@ class Piece {
   [[nodiscard]] bool pathClear(int x, int y, int hortmod, int vertmod) const;
   // Appends a slider's moves along `count` lines (steps of file and rank), nearest ring first
   // and within a ring in the order of the lines, as asking isLeagal square by square would.
-  void addLines(MoveList& moves, const int (*lines)[2], int count);
+  void addLines(MoveCodes& moves, const int (*lines)[2], int count);
+  // How far along each of `count` lines the slider's rule lets it go; returns the farthest.
+  int lineReach(const int (*lines)[2], int count, int* reach) const;
+  // The number of moves addLines lists.
+  [[nodiscard]] std::size_t countLines(const int (*lines)[2], int count) const;
 
   int value;
   int color;
@@ -74,7 +123,7 @@ class Piece {
   bool hasMoved = false;
 };
 
-class Pawn : public Piece {
+class Pawn final : public Piece {
  public:
   Pawn(int col, Game* game);
   bool isLeagal(int x, int y) override;
@@ -82,7 +131,7 @@ class Pawn : public Piece {
   std::string toString() override;
   std::string toShortString() override;
   bool move(int x, int y) override;
-  void getMoves(MoveList& moves) override;
+  void listMoves(MoveCodes& moves) override;
 
  private:
   // The pawn that may be taken en passant by a diagonal step to (x, y), when the move has that
@@ -91,52 +140,55 @@ class Pawn : public Piece {
   [[nodiscard]] int colAdjust() const { return color == 0 ? 1 : -1; }
 };
 
-class Knight : public Piece {
+class Knight final : public Piece {
  public:
   Knight(int col, Game* game);
   bool isLeagal(int x, int y) override;
   std::string toString() override;
   std::string toShortString() override;
-  void getMoves(MoveList& moves) override;
+  void listMoves(MoveCodes& moves) override;
 };
 
-class Bishop : public Piece {
+class Bishop final : public Piece {
  public:
   Bishop(int col, Game* game);
   bool isLeagal(int x, int y) override;
   std::string toString() override;
   std::string toShortString() override;
-  void getMoves(MoveList& moves) override;
+  void listMoves(MoveCodes& moves) override;
+  std::size_t countMoves() override;
 };
 
-class Rook : public Piece {
+class Rook final : public Piece {
  public:
   Rook(int col, Game* game);
   bool isLeagal(int x, int y) override;
   std::string toString() override;
   std::string toShortString() override;
   bool move(int x, int y) override;
-  void getMoves(MoveList& moves) override;
+  void listMoves(MoveCodes& moves) override;
+  std::size_t countMoves() override;
   [[nodiscard]] bool getHasMoved() const { return hasMoved; }
 };
 
-class Queen : public Piece {
+class Queen final : public Piece {
  public:
   Queen(int col, Game* game);
   bool isLeagal(int x, int y) override;
   std::string toString() override;
   std::string toShortString() override;
-  void getMoves(MoveList& moves) override;
+  void listMoves(MoveCodes& moves) override;
+  std::size_t countMoves() override;
 };
 
-class King : public Piece {
+class King final : public Piece {
  public:
   King(int col, Game* game);
   bool isLeagal(int x, int y) override;
   std::string toString() override;
   std::string toShortString() override;
   bool move(int x, int y) override;
-  void getMoves(MoveList& moves) override;
+  void listMoves(MoveCodes& moves) override;
   // May this king castle to (x, y)? Leaves the grid and the king's fields as it found them.
   [[nodiscard]] bool castleLegal(int x, int y);
 };
