@@ -30,6 +30,12 @@ FreeNode* freeNodes = nullptr;
 char* blockCursor = nullptr;
 char* blockEnd = nullptr;
 constexpr std::size_t nodesPerBlock = 128;
+// Nodes handed out and not yet given back. When the last one comes back (a game's tree is
+// released before the next game's root is made), the free list is dropped and the blocks are
+// handed out again in address order: a free list left by releasing a tree is scattered, and
+// following it costs a cache miss per node, where walking a block is read ahead by the cache.
+std::size_t liveNodes = 0;
+std::size_t nextBlock = 0;  // the index in nodeStarts of the block after the one in use
 // Nodes start on a cache line of their own: a node is one line, so a trial touches one.
 constexpr std::size_t lineSize = 64;
 static_assert(sizeof(void*) != 8 || sizeof(Move) == lineSize, "a node is one cache line on 64-bit systems");
@@ -37,6 +43,11 @@ static_assert(sizeof(void*) != 8 || sizeof(Move) == lineSize, "a node is one cac
 std::vector<void*>& nodeBlocks() {
   static auto* blocks = new std::vector<void*>();
   return *blocks;
+}
+// The first line-aligned node of each block of nodes, in the order they were allocated.
+std::vector<char*>& nodeStarts() {
+  static auto* starts = new std::vector<char*>();
+  return *starts;
 }
 // The king roles of the nodes that have them (Move::hasKingRoles).
 std::unordered_map<const Move*, KingRoles>& kingRolesOf() {
@@ -87,6 +98,7 @@ void giveSmallBlock(void* block) noexcept {
 
 void* Move::operator new(std::size_t size) {
   if (size != sizeof(Move)) return ::operator new(size);
+  ++liveNodes;
   if (FreeNode* node = freeNodes; node != nullptr) {
     TARNWICK_UNPOISON(node, sizeof(Move));
     freeNodes = node->next;
@@ -97,15 +109,20 @@ void* Move::operator new(std::size_t size) {
     return node;
   }
   if (blockCursor == blockEnd) {
-    // One line more than the nodes need, so that the first node can start on a line.
-    void* const block = ::operator new(nodesPerBlock * sizeof(Move) + lineSize);
-    nodeBlocks().push_back(block);
-    const auto address = reinterpret_cast<std::uintptr_t>(block);
-    blockCursor = static_cast<char*>(block) + (lineSize - address % lineSize) % lineSize;
+    std::vector<char*>& starts = nodeStarts();
+    if (nextBlock == starts.size()) {
+      // One line more than the nodes need, so that the first node can start on a line.
+      void* const block = ::operator new(nodesPerBlock * sizeof(Move) + lineSize);
+      nodeBlocks().push_back(block);
+      const auto address = reinterpret_cast<std::uintptr_t>(block);
+      starts.push_back(static_cast<char*>(block) + (lineSize - address % lineSize) % lineSize);
+    }
+    blockCursor = starts[nextBlock++];
     blockEnd = blockCursor + nodesPerBlock * sizeof(Move);
   }
   void* node = blockCursor;
   blockCursor += sizeof(Move);
+  TARNWICK_UNPOISON(node, sizeof(Move));  // a block handed out again was poisoned when freed
   return node;
 }
 
@@ -115,9 +132,16 @@ void Move::operator delete(void* node, std::size_t size) noexcept {
     ::operator delete(node);
     return;
   }
-  auto* freed = static_cast<FreeNode*>(node);
-  freed->next = freeNodes;
-  freeNodes = freed;
+  if (--liveNodes == 0) {
+    // Every node is free: the blocks are handed out again from the first.
+    freeNodes = nullptr;
+    nextBlock = 0;
+    blockCursor = blockEnd = nullptr;
+  } else {
+    auto* freed = static_cast<FreeNode*>(node);
+    freed->next = freeNodes;
+    freeNodes = freed;
+  }
   TARNWICK_POISON(node, sizeof(Move));
 }
 
