@@ -320,7 +320,7 @@ void Game::setKing(int color, Piece* k) {
 
 // ---- Move entry ---------------------------------------------------------------------------
 
-bool Game::move(std::string str) {
+bool Game::move(std::string_view str) {
   // A recorded node's text has at most five characters, so a longer one matches none.
   if (str.size() > 5) return false;
   const MoveText text(str);
@@ -336,7 +336,7 @@ Move* Game::recordedContinuation(const MoveText& text, std::size_t among) const 
   return nullptr;
 }
 
-bool Game::moveAnew(const std::string& str, const MoveText& text) {
+bool Game::moveAnew(std::string_view str, const MoveText& text) {
   if (str.size() < 4 || str.size() > 5) return false;
   const int from = Board::squareIndex(str[0], str[1]);
   const int to = Board::squareIndex(str[2], str[3]);
@@ -755,7 +755,7 @@ std::string Game::chooseMove() {
   candidatesTried = candidates.size();
   // The candidates are distinct texts, so a node that one of them records here cannot be the
   // recorded continuation of a later one: only the continuations recorded before this call
-  // need to be looked through, as move(std::string) would.
+  // need to be looked through, as move(std::string_view) would.
   Move* const node = moveTree->current;
   const std::size_t recorded = node->choices.size();
   if (recorded == 0) node->choices.reserve(candidates.size());

@@ -67,7 +67,7 @@ class Game {
 
   // Move entry: true when the move was made (newly or by replaying a recorded continuation);
   // false when nothing changed.
-  bool move(std::string str);
+  bool move(std::string_view str);
   bool move(int from, int to);
 
   // Game end.
@@ -130,9 +130,9 @@ class Game {
   [[nodiscard]] bool inMate(Piece* matey);
   // inMate for a king that is not attacked: the stalemate search.
   [[nodiscard]] bool inMateUnattacked(Piece* matey);
-  // Move entry after the recorded continuations: steps 2 on of move(std::string); `text` is
+  // Move entry after the recorded continuations: steps 2 on of move(std::string_view); `text` is
   // `str` as a node label.
-  bool moveAnew(const std::string& str, const MoveText& text);
+  bool moveAnew(std::string_view str, const MoveText& text);
   // The continuation with the text `text` among the first `among` recorded from the current
   // node, or null.
   [[nodiscard]] Move* recordedContinuation(const MoveText& text, std::size_t among) const;
