@@ -9,6 +9,9 @@
 // dispatcher. End of input ends the engine as "quit" does.
 int main(int argc, char* argv[]) {
   useBinaryStdio();
+  // Nothing in the engine writes through C's stdio, so the streams need not keep step with it:
+  // unsynchronised, a line is read and written in whole blocks instead of character by character.
+  std::ios::sync_with_stdio(false);
   if (const auto status = prepareStart(xboardProgram, argc, argv, *currentGame, std::cout, std::cerr)) {
     return *status;
   }
