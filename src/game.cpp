@@ -329,7 +329,8 @@ bool Game::move(std::string_view str) {
 }
 
 Move* Game::recordedContinuation(const MoveText& text, std::size_t among) const {
-  const auto& choices = moveTree->current->choices;
+  // The block is found once, not at every step: perft asks this for every move it makes.
+  Move* const* const choices = moveTree->current->choices.data();
   for (std::size_t i = 0; i < among; ++i) {
     if (choices[i]->id == text) return choices[i];
   }
@@ -338,17 +339,18 @@ Move* Game::recordedContinuation(const MoveText& text, std::size_t among) const 
 
 bool Game::moveAnew(std::string_view str, const MoveText& text) {
   if (str.size() < 4 || str.size() > 5) return false;
-  const int from = Board::squareIndex(str[0], str[1]);
-  const int to = Board::squareIndex(str[2], str[3]);
-  // What move(from, to) does once both squares are read: the piece on the first is asked.
-  if (from < 0 || to < 0) return false;
-  Piece* const mover = board->getPiece(from / 10, from % 10);
+  // What move(from, to) does once both squares are read: the piece on the first is asked. The
+  // squares are taken apart as file and rank from the letters, not from their indexes.
+  if (Board::squareIndex(str[0], str[1]) < 0 || Board::squareIndex(str[2], str[3]) < 0) return false;
+  const int toX = str[2] - 'a';
+  const int toY = str[3] - '1';
+  Piece* const mover = board->getPiece(str[0] - 'a', str[1] - '1');
   if (mover == nullptr) return false;
   // Promotion looks at both last ranks; a pawn that stops short of them can only find one that
   // already stood there before the move.
   const bool pawnMove = mover->isPawn();
   const bool pawnsOnLastRanks = pawnMove && pawnOnLastRanksHere();
-  if (!mover->move(to / 10, to % 10)) return false;
+  if (!mover->move(toX, toY)) return false;
   if (pawnMove && (mover->getY() == 0 || mover->getY() == 7 || pawnsOnLastRanks)) {
     board->promotePawn(str.size() == 5 ? str[4] : 'e', mover);
   }
