@@ -60,6 +60,17 @@ export async function watchedPage(browser, siteUrl) {
   return { page, faults };
 }
 
+// The site served and a watched page of it in a fresh chromium, both closed when test `t` ends.
+export async function openSite(t, directory) {
+  const server = await serveSite(directory);
+  const browser = await launchChromium();
+  t.after(async () => {
+    await browser.close();
+    await server.close();
+  });
+  return { server, ...(await watchedPage(browser, server.url)) };
+}
+
 // The middle of a square of the page's board, in the page's coordinates.
 function squareCentre(page, square) {
   return page.$eval(`#board rect.square[data-square="${square}"]`, (rect) => {

@@ -9,20 +9,14 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import test from 'node:test';
 
-import { clickMove, dragMove, launchChromium, pageGame, seededRandom, serveSite, waitForGame, watchedPage } from './browser.mjs';
+import { clickMove, dragMove, openSite, pageGame, seededRandom, waitForGame } from './browser.mjs';
 import { scratch, site } from './programs.mjs';
 
 const seed = Number(process.env.TARNWICK_WEB_SEED ?? 20261220);
 const { Chess } = await import(pathToFileURL(path.join(site(), 'vendor/chess.js/chess.js')).href);
 
 test('a game on the page', async (t) => {
-  const server = await serveSite(site());
-  const browser = await launchChromium();
-  t.after(async () => {
-    await browser.close();
-    await server.close();
-  });
-  const { page, faults } = await watchedPage(browser, server.url);
+  const { server, page, faults } = await openSite(t, site());
   await page.setViewport({ width: 1100, height: 720 });
   await page.goto(`${server.url}?clock=1800000000`);
   await page.waitForSelector('body[data-engine="ready"]', { timeout: 15000 });

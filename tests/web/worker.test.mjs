@@ -5,19 +5,13 @@
 import assert from 'node:assert/strict';
 import test from 'node:test';
 
-import { launchChromium, serveSite, watchedPage } from './browser.mjs';
+import { openSite } from './browser.mjs';
 import { site } from './programs.mjs';
 
 const seed = Number(process.env.TARNWICK_WEB_SEED ?? 20261220);
 
 test('the workers in chromium', async (t) => {
-  const server = await serveSite(site());
-  const browser = await launchChromium();
-  t.after(async () => {
-    await browser.close();
-    await server.close();
-  });
-  const { page, faults } = await watchedPage(browser, server.url);
+  const { server, page, faults } = await openSite(t, site());
   await page.goto(`${server.url}index.html`);
 
   await t.test('random games through postMessage', async (t) => {
