@@ -283,7 +283,8 @@ bool UciFrontEnd::startLine(const FenRecord& record, const std::string& fen) {
 }
 
 bool UciFrontEnd::setUpGame(const FenRecord& record, std::string* fault) {
-  if (positionText(record) != positionText(startRecord())) return game.setupFen(record, fault);
+  static const std::string startText = positionText(startRecord());
+  if (positionText(record) != startText) return game.setupFen(record, fault);
   game.resetGame();
   return true;
 }
@@ -301,8 +302,7 @@ void UciFrontEnd::beginLine(const FenRecord& record) {
 void UciFrontEnd::restartLine() {
   // The record was set up before, so it is set up again.
   (void)setUpGame(lineRecord, nullptr);
-  const FenRecord record = lineRecord;
-  beginLine(record);
+  beginLine(lineRecord);
 }
 
 bool UciFrontEnd::extendLine(const Tokens& moves, std::size_t from) {
@@ -415,13 +415,14 @@ void UciFrontEnd::go(const Tokens& args, Tokens& unknown) {
     std::vector<std::string> choice;
     if (!searchMoves.empty() || multiPv > 1) choice = recordedLegalMoves();
     if (!searchMoves.empty()) {
-      std::erase_if(choice, [&](const std::string& legal) { return !contains(searchMoves, legal); });
-      if (choice.empty()) {
+      std::vector<std::string> allowed = choice;
+      std::erase_if(allowed, [&](const std::string& legal) { return !contains(searchMoves, legal); });
+      if (allowed.empty()) {
         say("info string none of the searchmoves is legal: the engine chooses among all its moves");
-        choice = recordedLegalMoves();
       } else {
         // The engine's own rule, among the moves the GUI allows.
-        move = choice[static_cast<std::uint32_t>(game.clock()) % choice.size()];
+        move = allowed[static_cast<std::uint32_t>(game.clock()) % allowed.size()];
+        choice = std::move(allowed);
       }
     }
     // The chosen move first, then the other moves by their score, best first.
