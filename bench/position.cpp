@@ -17,13 +17,19 @@ std::unique_ptr<Game> freshGame(const std::string& fen) {
 }
 
 long perft(Game& game, int depth) {
-  PieceList pieces;
-  game.getBoard()->getPieces(game.getTurn(), pieces);
-  MoveList moves;
-  for (Piece* piece : pieces) piece->getMoves(moves);
+  // The candidates as chooseMove lists them, the pieces in board order, each played by its text.
+  const int turn = game.getTurn();
+  MoveCodes moves;
+  for (const auto& file : game.getBoard()->pieces) {
+    for (Piece* piece : file) {
+      if (piece != nullptr && piece->getColor() == turn) piece->listMoves(moves);
+    }
+  }
   long leaves = 0;
-  for (const std::string& text : moves) {
-    if (!game.move(text)) continue;
+  for (const MoveCode& code : moves) {
+    const char text[5] = {static_cast<char>('a' + code.fromX), static_cast<char>('1' + code.fromY),
+                          static_cast<char>('a' + code.toX), static_cast<char>('1' + code.toY), code.promotion};
+    if (!game.move(std::string_view(text, code.promotion != 0 ? 5 : 4))) continue;
     leaves += depth <= 1 ? 1 : perft(game, depth - 1);
     game.moveBack();
   }

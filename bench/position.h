@@ -19,8 +19,8 @@ inline constexpr const char* startPosition = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP
 inline constexpr const char* kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
 
 // Counts the leaves of the legal-move tree `depth` plies deep from the current position through
-// the engine's own operations: getPieces and getMoves for the side to move, Game::move with each
-// text, moveBack.
+// the engine's own operations: listMoves for each piece of the side to move, Game::move with each
+// move's text, moveBack.
 long perft(Game& game, int depth);
 
 // A fresh game played through the command dispatcher, as a GUI plays it: while it lives it is
