@@ -330,9 +330,20 @@ bool Game::move(std::string_view str) {
 
 Move* Game::recordedContinuation(const MoveText& text, std::size_t among) const {
   // The block is found once, not at every step: perft asks this for every move it makes.
-  Move* const* const choices = moveTree->current->choices.data();
+  Move* const node = moveTree->current;
+  const std::uint64_t filter = node->continuationFilter();
+  // Continuations never labelled keep the text "NULL", which no filter needs to know.
+  if ((filter & text.filterBit()) == 0 && filter != 0 && !(text == MoveText{})) return nullptr;
+  Move* const* const choices = node->choices.data();
   for (std::size_t i = 0; i < among; ++i) {
     if (choices[i]->id == text) return choices[i];
+  }
+  if (filter == 0) {
+    // A lookup that found nothing has visited the continuations, which now lie in the cache:
+    // the filter is built from them for the lookups to come, as perft makes them.
+    std::uint64_t built = 0;
+    for (const Move* choice : node->choices) built |= choice->id.filterBit();
+    node->setContinuationFilter(built);
   }
   return nullptr;
 }
@@ -354,7 +365,7 @@ bool Game::moveAnew(std::string_view str, const MoveText& text) {
   if (pawnMove && (mover->getY() == 0 || mover->getY() == 7 || pawnsOnLastRanks)) {
     board->promotePawn(str.size() == 5 ? str[4] : 'e', mover);
   }
-  moveTree->current->id = text;
+  moveTree->current->label(text);
   return true;
 }
 
@@ -776,6 +787,8 @@ std::string Game::chooseMove() {
   }
   // The block was reserved for every candidate; the tree keeps only the legal ones.
   if (recorded == 0) node->choices.shrink_to_fit();
+  // The candidates were labelled without the filter, which is built again when it is needed.
+  node->setContinuationFilter(0);
   unattackedKing = nullptr;
   if (legalCount == 0) return noMove;
   const auto seconds = static_cast<std::uint32_t>(clock());

@@ -139,6 +139,7 @@ class Game {
   // moveAnew for a candidate of chooseMove, which its piece has listed from the position on the
   // board: it needs no reading of a text. `pawnsOnLastRanks` says whether a pawn stood on the
   // first or last rank before the move, so that promotion need not look when none can be there.
+  // The node gets the text of `code` without telling the filter of the continuations.
   bool playCandidate(const MoveCode& code, bool pawnsOnLastRanks);
   // Reverts one record of a node being taken back / re-applies one of a node being replayed.
   void revert(const change_t& change);

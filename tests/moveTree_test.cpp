@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "board.h"
 #include "fen.h"
@@ -404,6 +406,45 @@ TEST(MoveTree, MoveWalksBetweenCousinsPliesApart) {
   EXPECT_TRUE(game.move(first));
   EXPECT_TRUE(game.move(second->choices.front()));
   EXPECT_EQ(takeSnapshot(game), atSecondsChild);
+}
+
+// Move entry by text replays the recorded continuation however it was recorded: by text before
+// and after a lookup that found nothing (which lets the node learn its continuations' texts), by
+// the engine's choice among them, or by squares, which leaves the node's text "NULL".
+TEST(MoveTree, EntryByTextFindsEveryRecordedContinuation) {
+  Game game;
+  game.clock = [] { return std::int64_t{0}; };
+  Move* const root = game.moveTree->root;
+  auto replays = [&](std::string_view text, Move* node) {
+    EXPECT_TRUE(game.move(text)) << text;
+    EXPECT_EQ(game.moveTree->current, node) << text << " did not replay its node";
+    EXPECT_TRUE(game.moveBack());
+  };
+  ASSERT_TRUE(game.move("e2e4"));
+  Move* const e4 = game.moveTree->current;
+  ASSERT_TRUE(game.move("d7d5"));
+  Move* const d5 = game.moveTree->current;
+  ASSERT_TRUE(game.moveBack());
+  ASSERT_TRUE(game.move("c7c5"));
+  ASSERT_TRUE(game.moveBack());
+  ASSERT_TRUE(game.move(Board::toInts("e7"), Board::toInts("e5")));
+  Move* const bySquares = game.moveTree->current;
+  ASSERT_TRUE(game.moveBack(2));
+  ASSERT_TRUE(game.move("d2d4"));
+  ASSERT_TRUE(game.moveBack());
+  replays("e2e4", e4);
+  replays("e2e4", e4);
+  ASSERT_TRUE(game.move(e4));
+  replays("d7d5", d5);
+  replays("NULL", bySquares);
+  ASSERT_TRUE(game.moveBack());
+
+  game.playAs = 0;
+  ASSERT_NE(game.chooseMove(), noMove);  // records the other 18 moves of the start position
+  ASSERT_EQ(root->choices.size(), 20U);
+  const std::vector<Move*> recorded = root->choices;
+  for (Move* node : recorded) replays(node->id.view(), node);
+  EXPECT_EQ(root->choices.size(), 20U) << "a move was recorded twice";
 }
 
 TEST(MoveTree, AMillionPlyLineIsReleasedWithoutRecursion) {
