@@ -371,7 +371,7 @@ bool Game::moveAnew(std::string_view str, const MoveText& text) {
 
 bool Game::playCandidate(const MoveCode& code, bool pawnsOnLastRanks) {
   Piece* const mover = board->pieces[code.fromX][code.fromY];
-  if (!mover->move(code.toX, code.toY)) return false;
+  if (!mover->play(code.toX, code.toY)) return false;
   if (mover->isPawn() && (code.toY == 0 || code.toY == 7 || pawnsOnLastRanks)) {
     board->promotePawn(code.promotion != 0 ? code.promotion : 'e', mover);
   }

@@ -103,8 +103,10 @@ bool Piece::move(int x, int y) {
   if (!onBoard(x, y)) return false;
   if (color != gm->getTurn()) return false;
   if (!isLeagal(x, y)) return false;
-  return makeMove(x, y);
+  return play(x, y);
 }
+
+bool Piece::play(int x, int y) { return makeMove(x, y); }
 
 bool Piece::makeMove(int x, int y, bool oneSquareLeft) {
   Board* board = gm->getBoard();
@@ -199,9 +201,8 @@ bool Pawn::causesCheck(int x, int y) {
   return check;
 }
 
-bool Pawn::move(int x, int y) {
+bool Pawn::play(int x, int y) {
   const bool doubleStep = std::abs(y - Y) == 2;
-  if (!onBoard(x, y) || color != gm->getTurn() || !isLeagal(x, y)) return false;
   // Decided before the capture square is emptied, which the legality test must still see.
   Piece* const epv = gm->enpasantable != nullptr ? enPassantVictim(x, y) : nullptr;
   Board* board = gm->getBoard();
@@ -326,8 +327,8 @@ bool Rook::isLeagal(int x, int y) {
   return pathClear(x, y, step(X, x), step(Y, y)) && targetFree(x, y);
 }
 
-bool Rook::move(int x, int y) {
-  if (!Piece::move(x, y)) return false;
+bool Rook::play(int x, int y) {
+  if (!makeMove(x, y)) return false;
   if (!hasMoved) {
     ownRecord()->firstMove = true;
     hasMoved = true;
@@ -411,7 +412,13 @@ bool King::castleLegal(int x, int y) {
 }
 
 bool King::move(int x, int y) {
-  if (std::abs(x - X) == 2 && color == gm->getTurn() && castleLegal(x, y)) {
+  // Two squares along the rank is castling, by its own test; otherwise the king's step.
+  if (std::abs(x - X) == 2 && color == gm->getTurn() && castleLegal(x, y)) return play(x, y);
+  return Piece::move(x, y);
+}
+
+bool King::play(int x, int y) {
+  if (std::abs(x - X) == 2) {
     const int rko = X > x ? 0 : 7;
     const int rkn = X > x ? 3 : 5;
     Board* board = gm->getBoard();
@@ -424,7 +431,7 @@ bool King::move(int x, int y) {
     return true;
   }
   const bool firstMove = !hasMoved;
-  if (!Piece::move(x, y)) return false;
+  if (!makeMove(x, y)) return false;
   if (firstMove) {
     ownRecord()->firstMove = true;
     hasMoved = true;

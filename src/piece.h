@@ -64,6 +64,10 @@ class Piece {
   // Plays the move in the game as a new node of the move tree, recording every change. When it
   // returns false, the board, the tree and the en-passant pawn are as they were.
   virtual bool move(int x, int y);
+  // What move does once it has found the piece's colour to move and the move allowed by its
+  // kind's rule (for the king, castling by castleLegal): for the candidates listMoves lists,
+  // which chooseMove tries without asking the rule again. Same answer and records as move.
+  virtual bool play(int x, int y);
   // Appends the piece's pseudo-legal moves as move texts; never clears the list. The texts
   // are those of listMoves, in its order.
   virtual void getMoves(MoveList& moves);
@@ -130,7 +134,7 @@ class Pawn final : public Piece {
   bool causesCheck(int x, int y) override;
   std::string toString() override;
   std::string toShortString() override;
-  bool move(int x, int y) override;
+  bool play(int x, int y) override;
   void listMoves(MoveCodes& moves) override;
 
  private:
@@ -165,7 +169,7 @@ class Rook final : public Piece {
   bool isLeagal(int x, int y) override;
   std::string toString() override;
   std::string toShortString() override;
-  bool move(int x, int y) override;
+  bool play(int x, int y) override;
   void listMoves(MoveCodes& moves) override;
   std::size_t countMoves() override;
   [[nodiscard]] bool getHasMoved() const { return hasMoved; }
@@ -188,6 +192,7 @@ class King final : public Piece {
   std::string toString() override;
   std::string toShortString() override;
   bool move(int x, int y) override;
+  bool play(int x, int y) override;
   void listMoves(MoveCodes& moves) override;
   // May this king castle to (x, y)? Leaves the grid and the king's fields as it found them.
   [[nodiscard]] bool castleLegal(int x, int y);
