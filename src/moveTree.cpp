@@ -96,6 +96,23 @@ void giveSmallBlock(void* block) noexcept {
 #endif
 }
 
+namespace {
+// Moves the block cursor on to the next block of nodes, allocating it when every block is in
+// use. Kept out of operator new, which then saves no registers on its usual path.
+[[gnu::noinline]] void openNextBlock() {
+  std::vector<char*>& starts = nodeStarts();
+  if (nextBlock == starts.size()) {
+    // One line more than the nodes need, so that the first node can start on a line.
+    void* const block = ::operator new(nodesPerBlock * sizeof(Move) + lineSize);
+    nodeBlocks().push_back(block);
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    starts.push_back(static_cast<char*>(block) + (lineSize - address % lineSize) % lineSize);
+  }
+  blockCursor = starts[nextBlock++];
+  blockEnd = blockCursor + nodesPerBlock * sizeof(Move);
+}
+}  // namespace
+
 void* Move::operator new(std::size_t size) {
   if (size != sizeof(Move)) return ::operator new(size);
   ++liveNodes;
@@ -108,18 +125,7 @@ void* Move::operator new(std::size_t size) {
 #endif
     return node;
   }
-  if (blockCursor == blockEnd) {
-    std::vector<char*>& starts = nodeStarts();
-    if (nextBlock == starts.size()) {
-      // One line more than the nodes need, so that the first node can start on a line.
-      void* const block = ::operator new(nodesPerBlock * sizeof(Move) + lineSize);
-      nodeBlocks().push_back(block);
-      const auto address = reinterpret_cast<std::uintptr_t>(block);
-      starts.push_back(static_cast<char*>(block) + (lineSize - address % lineSize) % lineSize);
-    }
-    blockCursor = starts[nextBlock++];
-    blockEnd = blockCursor + nodesPerBlock * sizeof(Move);
-  }
+  if (blockCursor == blockEnd) openNextBlock();
   void* node = blockCursor;
   blockCursor += sizeof(Move);
   TARNWICK_UNPOISON(node, sizeof(Move));  // a block handed out again was poisoned when freed
