@@ -670,7 +670,20 @@ void Game::reapply(const change_t& change) {
 bool Game::moveBack() {
   Move* const node = moveTree->current;
   if (node->parent == nullptr) return false;
-  enpasantable = nullptr;
+  takeBack(recordedEnPassant(*node->parent));
+  return true;
+}
+
+Piece* Game::recordedEnPassant(const Move& node) {
+  Piece* pawn = nullptr;
+  for (const change_t& change : node.changes) {
+    if (change.ep) pawn = change.moded;
+  }
+  return pawn;
+}
+
+inline void Game::takeBack(Piece* parentsEnPassant) {
+  Move* const node = moveTree->current;
   // Last to first: edits recorded after a move must be undone before the move itself.
   for (auto change = node->changes.rbegin(); change != node->changes.rend(); ++change) revert(*change);
   if (const KingRoles* roles = node->kingRoles(); roles != nullptr) {
@@ -678,11 +691,8 @@ bool Game::moveBack() {
       if (roles->before[color] != nullptr) setKing(color, roles->before[color]);
     }
   }
-  for (const change_t& change : node->parent->changes) {
-    if (change.ep) enpasantable = change.moded;
-  }
+  enpasantable = parentsEnPassant;
   moveTree->current = node->parent;
-  return true;
 }
 
 bool Game::moveBack(int steps) {
@@ -778,11 +788,13 @@ std::string Game::chooseMove() {
   unattackedKing = standsOnItsSquare(king) && !sideToMoveChecked(king) ? king : nullptr;
   // No trial that starts from here puts a pawn on a last rank that it does not move there.
   const bool pawnsOnLastRanks = pawnOnLastRanksHere();
+  // Every trial is taken back to this node, whose records name the same en-passant pawn each time.
+  Piece* const enPassantHere = recordedEnPassant(*node);
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     Move* const replay = recorded == 0 ? nullptr : recordedContinuation(textOf(candidates[i]), recorded);
     if (replay != nullptr ? move(replay) : playCandidate(candidates[i], pawnsOnLastRanks)) {
       legal[legalCount++] = static_cast<std::uint16_t>(i);
-      moveBack();
+      takeBack(enPassantHere);
     }
   }
   // The block was reserved for every candidate; the tree keeps only the legal ones.

@@ -141,6 +141,10 @@ class Game {
   // first or last rank before the move, so that promotion need not look when none can be there.
   // The node gets the text of `code` without telling the filter of the continuations.
   bool playCandidate(const MoveCode& code, bool pawnsOnLastRanks);
+  // moveBack of a node that has a parent, whose position makes `parentsEnPassant` takeable.
+  inline void takeBack(Piece* parentsEnPassant);
+  // The pawn that the records of `node` make takeable en passant, or null.
+  [[nodiscard]] static Piece* recordedEnPassant(const Move& node);
   // Reverts one record of a node being taken back / re-applies one of a node being replayed.
   void revert(const change_t& change);
   void reapply(const change_t& change);
