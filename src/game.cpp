@@ -331,7 +331,7 @@ bool Game::move(std::string_view str) {
 Move* Game::recordedContinuation(const MoveText& text, std::size_t among) const {
   // The block is found once, not at every step: perft asks this for every move it makes.
   Move* const node = moveTree->current;
-  const std::uint64_t filter = node->continuationFilter();
+  const std::uint64_t filter = node->continuationTexts;
   // Continuations never labelled keep the text "NULL", which no filter needs to know.
   if ((filter & text.filterBit()) == 0 && filter != 0 && !(text == MoveText{})) return nullptr;
   Move* const* const choices = node->choices.data();
@@ -341,9 +341,7 @@ Move* Game::recordedContinuation(const MoveText& text, std::size_t among) const 
   if (filter == 0) {
     // A lookup that found nothing has visited the continuations, which now lie in the cache:
     // the filter is built from them for the lookups to come, as perft makes them.
-    std::uint64_t built = 0;
-    for (const Move* choice : node->choices) built |= choice->id.filterBit();
-    node->setContinuationFilter(built);
+    for (const Move* choice : node->choices) node->continuationTexts |= choice->id.filterBit();
   }
   return nullptr;
 }
@@ -800,7 +798,7 @@ std::string Game::chooseMove() {
   // The block was reserved for every candidate; the tree keeps only the legal ones.
   if (recorded == 0) node->choices.shrink_to_fit();
   // The candidates were labelled without the filter, which is built again when it is needed.
-  node->setContinuationFilter(0);
+  node->continuationTexts = 0;
   unattackedKing = nullptr;
   if (legalCount == 0) return noMove;
   const auto seconds = static_cast<std::uint32_t>(clock());

@@ -168,6 +168,7 @@ void Move::releaseChoices() {
   // a line of a million plies is released in a loop, not a million nested calls.
   std::vector<Move*> pending(choices.begin(), choices.end());
   choices.clear();
+  continuationTexts = 0;
   while (!pending.empty()) {
     Move* node = pending.back();
     pending.pop_back();

@@ -15,44 +15,47 @@
 class Piece;
 class Game;
 
-// Blocks of the size of two change records and their header come and go with every capture a
-// trial records, so they have a pool of their own, as nodes have (moveTree.cpp).
-inline constexpr std::size_t smallBlockSize = 56;
-void* takeSmallBlock();
-void giveSmallBlock(void* block) noexcept;
-
-// One recorded change of the board. Squares are indexes x*10 + y; -11 is off the board.
+// One recorded change of the board. Squares are indexes x*10 + y; -11 is off the board. Kept in
+// 16 bytes, so that a node holds one in place and a capture's two fit a small block.
 struct change_t {
+  change_t() = default;
+  change_t(Piece* piece, int from, int to, bool capture = false, bool first = false, bool enPassant = false)
+      : moded(piece),
+        oldLoc(static_cast<std::int16_t>(from)),
+        newLoc(static_cast<std::int16_t>(to)),
+        captured(capture),
+        firstMove(first),
+        ep(enPassant) {}
   Piece* moded = nullptr;  // the piece that was changed (not owned)
-  std::int32_t oldLoc = -11;
-  std::int32_t newLoc = -11;
+  std::int16_t oldLoc = -11;
+  std::int16_t newLoc = -11;
   bool captured = false;   // the change took `moded` off the board at oldLoc == newLoc
   bool firstMove = false;  // reverting clears `hasMoved`, re-applying sets it
   bool ep = false;         // re-applying makes `moded` the pawn that may be taken en passant
 };
 
-// What a list's block carries beside its elements: nothing, unless a list asks for more.
-struct NoTag {};
+// Blocks of the size of two change records and their header come and go with every capture a
+// trial records, so they have a pool of their own, as nodes have (moveTree.cpp).
+inline constexpr std::size_t smallBlockSize = 8 + 2 * sizeof(change_t);
+void* takeSmallBlock();
+void giveSmallBlock(void* block) noexcept;
 
 // A growable list of plain records held in one pointer and, for the first `InlineCount`
 // elements, in place: most nodes of the move tree hold one change record and no continuation,
 // so they need no block of their own. It offers the part of std::vector that the engine and its
-// tests use, converts to a std::vector and compares with one. A list without places of its own
-// may keep a `Tag` in its block, a value-initialised one while it has none.
-template <class T, std::size_t InlineCount, class Tag = NoTag>
+// tests use, converts to a std::vector and compares with one.
+template <class T, std::size_t InlineCount>
 class CompactList {
   static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= 8);
-  static_assert(std::is_empty_v<Tag> || InlineCount == 0, "a tag needs a block of its own");
   // A block on the heap: this header, then the elements. The list points at a shared, never
   // written header instead while its elements fit in place.
   struct Header {
     std::uint32_t size;
     std::uint32_t capacity;
-    [[no_unique_address]] Tag tag;
   };
   static constexpr std::array<Header, InlineCount + 1> inPlace = [] {
     std::array<Header, InlineCount + 1> sizes{};
-    for (std::uint32_t i = 0; i <= InlineCount; ++i) sizes[i] = {i, InlineCount, Tag{}};
+    for (std::uint32_t i = 0; i <= InlineCount; ++i) sizes[i] = {i, InlineCount};
     return sizes;
   }();
 
@@ -70,11 +73,11 @@ class CompactList {
   using const_reverse_iterator = std::reverse_iterator<const_iterator>;
 
   CompactList() = default;
-  CompactList(const CompactList& other) { assign(other); }
+  CompactList(const CompactList& other) { assign(other.begin(), other.end()); }
   CompactList& operator=(const CompactList& other) {
     if (this != &other) {
       clear();
-      assign(other);
+      assign(other.begin(), other.end());
     }
     return *this;
   }
@@ -101,9 +104,6 @@ class CompactList {
   const T& front() const { return data()[0]; }
   T& back() { return data()[size() - 1]; }
   const T& back() const { return data()[size() - 1]; }
-  [[nodiscard]] const Tag& tag() const { return header->tag; }
-  // The tag of a list that has elements, and so a block.
-  Tag& ownTag() { return header->tag; }
 
   // The names and behaviour of std::vector's members, so that callers need not know the difference.
   void push_back(const T& value) {  // NOLINT(readability-identifier-naming)
@@ -132,7 +132,6 @@ class CompactList {
   void clear() {
     if (onHeap()) {
       header->size = 0;
-      header->tag = Tag{};
     } else {
       header = shared(0);
     }
@@ -155,7 +154,6 @@ class CompactList {
     std::memcpy(static_cast<void*>(header + 1), block + 1,
                 block->size * sizeof(T));  // NOLINT(bugprone-sizeof-expression)
     header->size = block->size;
-    header->tag = block->tag;
     freeBlock(block);
   }
 
@@ -191,14 +189,12 @@ class CompactList {
     auto* made = static_cast<Header*>(block);
     made->size = 0;
     made->capacity = static_cast<std::uint32_t>(capacity);
-    made->tag = Tag{};
     return made;
   }
   void grow(size_type wanted) {
     if (wanted <= InlineCount) return;
     Header* const grown = allocate(wanted);
     grown->size = header->size;
-    grown->tag = header->tag;
     if (header->size != 0) {
       std::memcpy(static_cast<void*>(grown + 1), data(),
                   header->size * sizeof(T));  // NOLINT(bugprone-sizeof-expression)
@@ -217,10 +213,10 @@ class CompactList {
     if (onHeap()) freeBlock(header);
     header = shared(0);
   }
-  void assign(const CompactList& other) {
-    reserve(other.size());
-    for (const T& element : other) push_back(element);
-    if (!other.empty()) header->tag = other.header->tag;
+  template <class It>
+  void assign(It first, It last) {
+    reserve(static_cast<size_type>(std::distance(first, last)));
+    for (; first != last; ++first) push_back(*first);
   }
 
   Header* header = shared(0);
@@ -304,17 +300,10 @@ class Move {
   }
   void forgetPosition() { marks &= kingRolesMark; }
 
-  // The filter of the continuations' texts, the tag of their list: the bits of every text a
-  // continuation has, or 0 while it is not built. A lookup by text that visits them all builds
-  // it, so that later lookups need not visit them again (Game::recordedContinuation).
-  [[nodiscard]] std::uint64_t continuationFilter() const { return choices.tag(); }
-  void setContinuationFilter(std::uint64_t filter) {
-    if (!choices.empty()) choices.ownTag() = filter;
-  }
   // Sets the node's text, which a built filter of its parent's continuations learns.
   void label(const MoveText& text) {
     id = text;
-    if (parent != nullptr && parent->continuationFilter() != 0) parent->choices.ownTag() |= text.filterBit();
+    if (parent != nullptr && parent->continuationTexts != 0) parent->continuationTexts |= text.filterBit();
   }
 
   // 64 bytes in all, one cache line: the fields the tree needs, the first record in place.
@@ -331,7 +320,11 @@ class Move {
   float score = 0.0F;  // never read; a float keeps the node within its cache line
   Move* parent = nullptr;
   CompactList<change_t, 1> changes;
-  CompactList<Move*, 0, std::uint64_t> choices;  // owned; the tag is continuationFilter
+  CompactList<Move*, 0> choices;  // owned
+  // The filter of the continuations' texts: the bits of every text a continuation has, or 0
+  // while it is not built. A lookup by text that visits them all builds it, so that later
+  // lookups need not visit them again (Game::recordedContinuation).
+  std::uint64_t continuationTexts = 0;
 };
 
 // The cursors of the tree: `current` is what the board shows, `actual` what the game committed to.
