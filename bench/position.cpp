@@ -17,6 +17,19 @@ std::unique_ptr<Game> freshGame(const std::string& fen) {
 }
 
 long perft(Game& game, int depth) {
+#ifdef TARNWICK_MOVES_AS_TEXTS
+  PieceList pieces;
+  game.getBoard()->getPieces(game.getTurn(), pieces);
+  MoveList moves;
+  for (Piece* piece : pieces) piece->getMoves(moves);
+  long leaves = 0;
+  for (const std::string& text : moves) {
+    if (!game.move(text)) continue;
+    leaves += depth <= 1 ? 1 : perft(game, depth - 1);
+    game.moveBack();
+  }
+  return leaves;
+#else
   // The candidates as chooseMove lists them, the pieces in board order, each played by its text.
   const int turn = game.getTurn();
   MoveCodes moves;
@@ -34,6 +47,7 @@ long perft(Game& game, int depth) {
     game.moveBack();
   }
   return leaves;
+#endif
 }
 
 DispatchedGame::DispatchedGame()

@@ -20,7 +20,8 @@ inline constexpr const char* kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1
 
 // Counts the leaves of the legal-move tree `depth` plies deep from the current position through
 // the engine's own operations: listMoves for each piece of the side to move, Game::move with each
-// move's text, moveBack.
+// move's text, moveBack. Built with TARNWICK_MOVES_AS_TEXTS (for an engine without listMoves, as
+// bench/previous.sh builds the previous release), getPieces and getMoves list the texts.
 long perft(Game& game, int depth);
 
 // A fresh game played through the command dispatcher, as a GUI plays it: while it lives it is

@@ -37,7 +37,9 @@ rm -rf "$tree/bench"
 mkdir -p "$tree/bench"
 cp "$here"/*.cpp "$here"/*.h "$here/CMakeLists.txt" "$tree/bench/"
 
-cmake -S "$tree" -B "$out/build" -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCH=ON >/dev/null
+# The release lists a piece's moves only as texts (getMoves), which the perft benchmark then uses.
+cmake -S "$tree" -B "$out/build" -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCH=ON \
+  -DCMAKE_CXX_FLAGS=-DTARNWICK_MOVES_AS_TEXTS >/dev/null
 cmake --build "$out/build" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target tarnwick tarnwick-uci engine_bench memory_bench
 ln -sf "$out/build/tarnwick" "$out/tarnwick"
 ln -sf "$out/build/tarnwick-uci" "$out/tarnwick-uci"
