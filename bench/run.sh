@@ -11,9 +11,10 @@
 #      in bench/ by `make bench`), in BENCH_PERFT_ROUNDS (7) rounds on one CPU: each round runs
 #      engine_bench's perft (the median of 3 runs) for each engine and chess.js's (a warm-up, then
 #      the median of 3 runs) back to back, the order reversed from one round to the next, and
-#      divides each engine's nodes per second by that round's chess.js figure. The machine drifts
-#      by 2x within minutes and the two programs do not drift together, so only figures taken
-#      side by side are divided; the table gives the median of the rounds' ratios and their range.
+#      divides each engine's nodes per second by that round's chess.js figure. The machine's speed
+#      moves by up to 2x from one second to the next, differently for the two programs, so only
+#      figures taken side by side are divided; the table gives the median of the rounds' ratios
+#      and their range (which stays wide: a round's ratio still varies by 2x).
 #   3. From outside, over pipes (bench/lockstep and bench/pipe_floor): the xboard round trip
 #      "go" -> "move ..." against the pipe floor, plies per second and bytes per ply of piped
 #      games, the growth of a move's cost over a 20,000-ply game, and the UCI round trip of a
