@@ -1,10 +1,11 @@
 // The peer of the engine's perft benchmark: chess.js's own perft (it plays every move down to
 // the leaves and takes it back), on the positions and depths of engine_bench's perft, so that
-// bench/run.sh can divide the engine's nodes per second by these.
+// bench/run.sh can divide the engine's nodes per second by these. run.sh starts it once per round
+// of its perft pairs, between the engines' runs on the same CPU.
 // Each figure is the median of the timed runs after one untimed run that lets the JIT compile
 // the hot paths; a wrong count exits with status 1.
 //
-// Usage: node chessjsPerft.mjs [runs]   (default 5)
+// Usage: node chessjsPerft.mjs [runs [position ...]]   (default 3 runs, all positions)
 // Prints per position: chessjs NAME depth D nodes N seconds S nodes_per_s R
 import { Chess } from 'chess.js';
 
@@ -17,9 +18,10 @@ const positions = [
     nodes: 97862,
   },
 ];
-const runs = Number(process.argv[2] ?? 5);
-if (!(Number.isInteger(runs) && runs >= 1)) {
-  console.error('usage: node chessjsPerft.mjs [runs]');
+const runs = Number(process.argv[2] ?? 3);
+const names = process.argv.slice(3);
+if (!(Number.isInteger(runs) && runs >= 1) || names.some((name) => !positions.some((p) => p.name === name))) {
+  console.error(`usage: node chessjsPerft.mjs [runs [position ...]]   (positions: ${positions.map((p) => p.name).join(' ')})`);
   process.exit(2);
 }
 
@@ -30,7 +32,7 @@ const median = (xs) => {
 };
 
 let wrong = false;
-for (const { name, fen, depth, nodes } of positions) {
+for (const { name, fen, depth, nodes } of positions.filter((p) => names.length === 0 || names.includes(p.name))) {
   const chess = new Chess(fen);
   const seconds = [];
   for (let run = 0; run <= runs; run++) {

@@ -2,25 +2,35 @@
 # bench/run.sh BUILD_DIR: runs the benchmarks that `make bench` built in BUILD_DIR (Release) and
 # prints one table of their figures, for the current engine and, beside it, the previous release
 # (BUILD_DIR/previous, built by bench/previous.sh; left out when it is not there). Extra arguments
-# go to the Google Benchmark programs (for instance --benchmark_filter=perft).
-#   1. engine_bench and memory_bench (Google Benchmark): medians of BENCH_REPETITIONS (5) runs,
-#      the current engine's and the previous release's programs one after the other.
-#   2. chess.js's perft on the same positions (bench/chessjsPerft.mjs, `npm ci` done in bench/
-#      by `make bench`), right after the engines': the ratio of each to it.
+# go to the Google Benchmark programs (for instance --benchmark_filter=perft); the perft rounds
+# keep their own repetitions.
+#   1. engine_bench and memory_bench (Google Benchmark) but for perft: medians of
+#      BENCH_REPETITIONS (5) runs, the current engine's and the previous release's programs one
+#      after the other.
+#   2. Perft against chess.js's perft on the same positions (bench/chessjsPerft.mjs, `npm ci` done
+#      in bench/ by `make bench`), in BENCH_PERFT_ROUNDS (7) rounds on one CPU: each round runs
+#      engine_bench's perft (the median of 3 runs) for each engine and chess.js's (a warm-up, then
+#      the median of 3 runs) back to back, the order reversed from one round to the next, and
+#      divides each engine's nodes per second by that round's chess.js figure. The machine's speed
+#      moves by up to 2x from one second to the next, differently for the two programs, so only
+#      figures taken side by side are divided; the table gives the median of the rounds' ratios
+#      and their range (which stays wide: a round's ratio still varies by 2x).
 #   3. From outside, over pipes (bench/lockstep and bench/pipe_floor): the xboard round trip
 #      "go" -> "move ..." against the pipe floor, plies per second and bytes per ply of piped
 #      games, the growth of a move's cost over a 20,000-ply game, and the UCI round trip of a
 #      300-ply game (position, go, bestmove) against the floor and its growth, also with the
 #      options MultiPV 5 and Ponder on. Each engine is measured against a floor of its own run.
-# The programs of step 3 share one CPU: BENCH_CPU=auto (default; the least busy CPU allowed, CPU 0
-# only if it is the only one), BENCH_CPU=N, or BENCH_CPU=none for no pinning (the floor then
-# moves by about 2x, as the two processes land on one CPU or on two).
+# The programs of steps 2 and 3 share one CPU: BENCH_CPU=auto (default; the least busy CPU
+# allowed, CPU 0 only if it is the only one), BENCH_CPU=N, or BENCH_CPU=none for no pinning (the
+# floor then moves by about 2x, as the two processes land on one CPU or on two).
 set -euo pipefail
 [ $# -ge 1 ] || { echo "usage: bench/run.sh BUILD_DIR [benchmark options]" >&2; exit 2; }
 build=$1
 shift
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 reps=${BENCH_REPETITIONS:-5}
+rounds=${BENCH_PERFT_ROUNDS:-7}
+[[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "bench: BENCH_PERFT_ROUNDS must be a whole number from 1" >&2; exit 2; }
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 floor=$build/bench/pipe_floor
@@ -36,14 +46,21 @@ else
   echo "bench: no previous release in $build/previous; the current engine alone"
 fi
 
+# The names of PROGRAM's benchmarks that the options select, one per line.
+selected() { "$1" --benchmark_list_tests=true "${@:2}" 2>/dev/null; }
+# A filter that matches exactly the names given one per line, or nothing when there are none.
+exactly() { sed 's/[^A-Za-z0-9/_-]/\\&/g' | paste -sd '|' | sed 's/.\+/^(&)$/'; }
+
+# Step 1: everything but perft, which step 2 times in pairs.
 for program in engine_bench memory_bench; do
+  filter=$(selected "$build/bench/$program" "$@" | awk '!/^perft\//' | exactly)
+  [ -n "$filter" ] || continue
   for side in "${sides[@]}"; do
     echo "bench: $program, $side"
     "${dir[$side]}/bench/$program" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
-      --benchmark_out="$out/$side-$program.json" --benchmark_out_format=json "$@"
+      --benchmark_out="$out/$side-$program.json" --benchmark_out_format=json "$@" --benchmark_filter="$filter"
   done
 done
-node "$here/chessjsPerft.mjs" | tee "$out/chessjs.txt"
 
 # The CPUs this process may use, one per line, from a list such as "0-3,8".
 allowedCpus() {
@@ -78,7 +95,60 @@ if [ "$cpu" != none ]; then
     cpu=none
   fi
 fi
-echo "bench: pipe measurements on CPU $cpu"
+echo "bench: perft pairs and pipe measurements on CPU $cpu"
+
+# Step 2: perft in rounds. $out/perft.txt gets one line per figure: "ROUND PLAYER NAME NODES/S
+# NODES", PLAYER being an engine's side (NAME its benchmark) or chessjs (NAME the position).
+perftNames=$(selected "$build/bench/engine_bench" "$@" | grep '^perft/' || true)
+if [ -n "$perftNames" ]; then
+  perftFilter=$(exactly <<<"$perftNames")
+  mapfile -t positions < <(cut -d/ -f2 <<<"$perftNames")
+  players=("${sides[@]}" chessjs)
+  mkdir "$out/perft"
+  for ((round = 1; round <= rounds; ++round)); do
+    order=("${players[@]}")
+    if ((round % 2 == 0)); then
+      for ((i = 0; i < ${#players[@]}; ++i)); do order[i]=${players[${#players[@]} - 1 - i]}; done
+    fi
+    for player in "${order[@]}"; do
+      if [ "$player" = chessjs ]; then
+        "${pin[@]}" node "$here/chessjsPerft.mjs" 3 "${positions[@]}" >"$out/perft/chessjs.txt"
+        awk -v round="$round" '{ for (i = 1; i < NF; ++i) value[$i] = $(i + 1); print round, "chessjs", $2, value["nodes_per_s"], value["nodes"] }' \
+          "$out/perft/chessjs.txt" >>"$out/perft.txt"
+        continue
+      fi
+      # Its console output is shown only when it fails: the rounds print one line per position.
+      if ! "${pin[@]}" "${dir[$player]}/bench/engine_bench" "$@" --benchmark_filter="$perftFilter" \
+        --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+        --benchmark_out="$out/perft/round.json" --benchmark_out_format=json >"$out/perft/round.txt" 2>&1; then
+        cat "$out/perft/round.txt" >&2
+        exit 1
+      fi
+      # The JSON output has one field per line; a run that failed (a wrong count) has an error.
+      awk -v round="$round" -v side="$player" '
+        /"name":/ { name = $2; gsub(/[",]/, "", name); median = name !~ /_(mean|stddev|cv)$/; sub(/_median$/, "", name) }
+        /"error_message":/ { sub(/^[^:]*: *"/, ""); sub(/",?$/, ""); print "bench: " side " " name ": " $0 > "/dev/stderr"; failed = 1 }
+        median && /"nodes":/ { nodes = $2; gsub(/,/, "", nodes) }
+        median && /"nodes\/s":/ { rate = $2; gsub(/,/, "", rate); printf "%d %s %s %.0f %d\n", round, side, name, rate, nodes }
+        END { exit failed }' "$out/perft/round.json" >>"$out/perft.txt"
+    done
+    # The round's figures, each engine's as its ratio to chess.js's.
+    awk -v round="$round" -v first="${order[0]/chessjs/chess.js}" '
+      $1 != round { next }
+      $2 == "chessjs" { peer[$3] = $4; next }
+      !($3 in rates) { names[++count] = $3 }
+      { rates[$3] = rates[$3] " " $2 " " $4 }
+      END {
+        for (i = 1; i <= count; ++i) {
+          split(names[i], part, "/")
+          printf "bench: perft round %d, %s first: %s, chess.js %.3f M nodes/s", round, first, names[i], peer[part[2]] / 1e6
+          n = split(rates[names[i]], figure, " ")
+          for (j = 1; j < n; j += 2) printf ", %s %.2f M (%.2f times)", figure[j], figure[j + 1] / 1e6, figure[j + 1] / peer[part[2]]
+          print ""
+        }
+      }' "$out/perft.txt"
+  done
+fi
 
 for side in "${sides[@]}"; do
   echo "bench: xboard round trip, $side"
@@ -140,13 +210,50 @@ field() {
   tail -n 1 "$2" | awk -v key="$1" '{ for (i = 1; i < NF; ++i) if ($i == key) print $(i + 1) }'
 }
 
-# The JSON output has one field per line; keep the median run of each benchmark. chess.js's
-# lines give nodes_per_s under the benchmark's position name (perft/NAME/depthD). A row shows the
-# current engine's figure, then the previous release's ("-" when it was not measured).
 echo
 printf '%-34s %14s %14s  %s\n' "figure (median of runs)" "current" "previous" "unit"
+# Perft from step 2: each engine's median over the rounds of its nodes per second, and the median
+# and range over the rounds of its ratio to chess.js's figure of the same round.
+if [ -f "$out/perft.txt" ]; then
+  awk -v rounds="$rounds" '
+    function median(values, count,    i, j, v) {  # sorts values[1..count] on the way
+      for (i = 2; i <= count; ++i) {
+        v = values[i]
+        for (j = i - 1; j >= 1 && values[j] > v; --j) values[j + 1] = values[j]
+        values[j + 1] = v
+      }
+      return count % 2 ? values[(count + 1) / 2] : (values[count / 2] + values[count / 2 + 1]) / 2
+    }
+    $2 == "chessjs" { peer[$1, $3] = $4; next }
+    !($3 in nodes) { names[++n] = $3; nodes[$3] = $5 }
+    { rate[$2, $3, $1] = $4 }
+    END {
+      for (i = 1; i <= n; ++i) {
+        b = names[i]
+        split(b, part, "/")
+        for (s = 1; s <= 2; ++s) {
+          side = s == 1 ? "current" : "previous"
+          count = 0
+          for (r = 1; r <= rounds; ++r)
+            if ((side, b, r) in rate) { ++count; rates[count] = rate[side, b, r]; ratios[count] = rate[side, b, r] / peer[r, part[2]] }
+          if (count == 0) { figure[s] = ratio[s] = "-"; range[s] = ""; continue }
+          figure[s] = sprintf("%.0f", median(rates, count))
+          ratio[s] = sprintf("%.2f", median(ratios, count))
+          range[s] = sprintf("%.2f-%.2f", ratios[1], ratios[count])
+        }
+        for (r = 1; r <= rounds; ++r) peers[r] = peer[r, part[2]]
+        printf "%-34s %14s %14s  nodes/s (%d nodes), median of %d rounds of 3 runs\n", b, figure[1], figure[2], nodes[b], rounds
+        printf "%-34s %14s %14s  times chess.js perft, median of %d paired rounds (range %s%s; chess.js %.0f nodes/s)\n", \
+          "  ratio to chess.js", ratio[1], ratio[2], rounds, range[1], range[2] == "" ? "" : ", previous " range[2], median(peers, rounds)
+      }
+    }' "$out/perft.txt"
+fi
+# The JSON output has one field per line; keep the median run of each benchmark. A row shows the
+# current engine's figure, then the previous release's ("-" when it was not measured).
+shopt -s nullglob
+results=("$out"/*.json)
+shopt -u nullglob
 awk '
-  FILENAME ~ /chessjs/ { for (i = 1; i < NF; ++i) if ($i == "nodes_per_s") peer[$2] = $(i + 1); next }
   FNR == 1 { side = FILENAME ~ /previous-/ ? "previous" : "current" }
   /"name":/ {
     name = $2; gsub(/[",]/, "", name)
@@ -161,19 +268,11 @@ awk '
     c = field["current", b, key]; p = field["previous", b, key]
     return sprintf("%14s %14s", c == "" ? "-" : sprintf(format, c), p == "" ? "-" : sprintf(format, p))
   }
-  function ratio(b, c, p) {
-    c = field["current", b, "nodes/s"]; p = field["previous", b, "nodes/s"]
-    return sprintf("%14s %14s", c == "" ? "-" : sprintf("%.2f", c / peer[part[2]]), p == "" ? "-" : sprintf("%.2f", p / peer[part[2]]))
-  }
   function perPly(b, s,    v) { v = field[s, b, "plies/s"]; return v == "" ? "-" : sprintf("%.2f", 1e6 / v) }
   END {
     for (i = 1; i <= n; ++i) {
       b = order[i]
-      if (b ~ /^perft\//) {
-        printf "%-34s %s  nodes/s (%d nodes)\n", b, both("%.0f", "nodes/s", b), field["current", b, "nodes"]
-        split(b, part, "/")
-        if (part[2] in peer) printf "%-34s %s  times chess.js perft (%d nodes/s)\n", "  ratio to chess.js", ratio(b), peer[part[2]]
-      } else if (b ~ /^reply\//) {
+      if (b ~ /^reply\//) {
         printf "%-34s %s  %s per reply step (CPU time)\n", b, both("%.2f", "cpu_time", b), field["current", b, "time_unit"]
       } else if (b ~ /^game\//) {
         printf "%-34s %14s %14s  us per ply (%d plies through handleInput)\n", b, perPly(b, "current"), perPly(b, "previous"), field["current", b, "plies"]
@@ -182,7 +281,7 @@ awk '
         printf "%-34s %s  bytes requested per node in all\n", "", both("%.1f", "requested/node", b)
       }
     }
-  }' "$out/chessjs.txt" "$out"/*.json
+  }' /dev/null "${results[@]}"
 
 row() { printf '%-34s %14s %14s  %s\n' "$@"; }
 pair() { echo "$(field "$1" "$out/current-$2.txt") $(field "$1" "$out/previous-$2.txt")"; }
