@@ -13,8 +13,10 @@
 #      the median of 3 runs) back to back, the order reversed from one round to the next, and
 #      divides each engine's nodes per second by that round's chess.js figure. The machine's speed
 #      moves by up to 2x from one second to the next, differently for the two programs, so only
-#      figures taken side by side are divided; the table gives the median of the rounds' ratios
-#      and their range (which stays wide: a round's ratio still varies by 2x).
+#      figures taken side by side are divided; the table gives the geometric mean of the rounds'
+#      ratios and their range (which stays wide: a round's ratio still varies by 2x). chess.js
+#      runs at one of two speeds about 2x apart and stays at either for several runs, so a median
+#      of the rounds jumps with the count of slow ones; the mean of the logarithms moves less.
 #   3. From outside, over pipes (bench/lockstep and bench/pipe_floor): the xboard round trip
 #      "go" -> "move ..." against the pipe floor, plies per second and bytes per ply of piped
 #      games, the growth of a move's cost over a 20,000-ply game, and the UCI round trip of a
@@ -212,8 +214,8 @@ field() {
 
 echo
 printf '%-34s %14s %14s  %s\n' "figure (median of runs)" "current" "previous" "unit"
-# Perft from step 2: each engine's median over the rounds of its nodes per second, and the median
-# and range over the rounds of its ratio to chess.js's figure of the same round.
+# Perft from step 2: each engine's median over the rounds of its nodes per second, and the
+# geometric mean and range over the rounds of its ratio to chess.js's figure of the same round.
 if [ -f "$out/perft.txt" ]; then
   awk -v rounds="$rounds" '
     function median(values, count,    i, j, v) {  # sorts values[1..count] on the way
@@ -234,16 +236,21 @@ if [ -f "$out/perft.txt" ]; then
         for (s = 1; s <= 2; ++s) {
           side = s == 1 ? "current" : "previous"
           count = 0
+          logs = 0
           for (r = 1; r <= rounds; ++r)
-            if ((side, b, r) in rate) { ++count; rates[count] = rate[side, b, r]; ratios[count] = rate[side, b, r] / peer[r, part[2]] }
+            if ((side, b, r) in rate) {
+              ++count; rates[count] = rate[side, b, r]; ratios[count] = rate[side, b, r] / peer[r, part[2]]
+              logs += log(ratios[count])
+            }
           if (count == 0) { figure[s] = ratio[s] = "-"; range[s] = ""; continue }
           figure[s] = sprintf("%.0f", median(rates, count))
-          ratio[s] = sprintf("%.2f", median(ratios, count))
+          ratio[s] = sprintf("%.2f", exp(logs / count))
+          median(ratios, count)  # sorted for the range
           range[s] = sprintf("%.2f-%.2f", ratios[1], ratios[count])
         }
         for (r = 1; r <= rounds; ++r) peers[r] = peer[r, part[2]]
         printf "%-34s %14s %14s  nodes/s (%d nodes), median of %d rounds of 3 runs\n", b, figure[1], figure[2], nodes[b], rounds
-        printf "%-34s %14s %14s  times chess.js perft, median of %d paired rounds (range %s%s; chess.js %.0f nodes/s)\n", \
+        printf "%-34s %14s %14s  times chess.js perft, geometric mean of %d paired rounds (range %s%s; chess.js %.0f nodes/s)\n", \
           "  ratio to chess.js", ratio[1], ratio[2], rounds, range[1], range[2] == "" ? "" : ", previous " range[2], median(peers, rounds)
       }
     }' "$out/perft.txt"
