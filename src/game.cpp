@@ -594,7 +594,7 @@ bool Game::pawnOnLastRanksHere() {
   return node->knows(Move::Known::pawnOnLastRanks);
 }
 
-bool Game::inCheckThrough(Piece* king, int x, int y) {
+bool Game::inCheckThroughLine(Piece* king, int x, int y) {
   const int kx = king->getX();
   const int ky = king->getY();
   const int dx = x - kx;

@@ -84,7 +84,14 @@ class Game {
   // inCheck for a king that was not attacked before one other piece of its colour left (x, y)
   // and nothing else changed but that piece's target square: only a line through (x, y) can
   // have opened, so only the first piece beyond it along that line is asked.
-  [[nodiscard]] bool inCheckThrough(Piece* king, int x, int y);
+  [[nodiscard]] bool inCheckThrough(Piece* king, int x, int y) {
+    // Off every line through a king on the board, the square shields nothing: most trials end
+    // here, without a call.
+    const int dx = x - king->getX();
+    const int dy = y - king->getY();
+    if (Piece::onBoard(king->getX(), king->getY()) && dx != 0 && dy != 0 && dx != dy && dx != -dy) return false;
+    return inCheckThroughLine(king, x, y);
+  }
   // While chooseMove tries its candidates, or the stalemate search its moves: the king of the
   // side that moves when it is not attacked in the position they start from, so that each
   // trial needs only inCheckThrough; otherwise null. A king that does not stand on the square
@@ -130,6 +137,8 @@ class Game {
   [[nodiscard]] bool inMate(Piece* matey);
   // inMate for a king that is not attacked: the stalemate search.
   [[nodiscard]] bool inMateUnattacked(Piece* matey);
+  // inCheckThrough for the squares that it does not answer itself.
+  [[nodiscard]] bool inCheckThroughLine(Piece* king, int x, int y);
   // Move entry after the recorded continuations: steps 2 on of move(std::string_view); `text` is
   // `str` as a node label.
   bool moveAnew(std::string_view str, const MoveText& text);
