@@ -25,12 +25,16 @@ constexpr int maxMultiPv = 256;
 // An info string quotes at most this many bytes of what it was sent.
 constexpr std::size_t quotedBytes = 100;
 
-// Writes one line and flushes it: the GUI waits for each reply.
+// Ends `text` with a line end and writes it in one write, flushed: the GUI waits for each reply.
+void writeLine(std::string& text) {
+  text += '\n';
+  std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+  std::cout.flush();
+}
+
 void say(std::string_view text) {
   std::string line(text);
-  line += '\n';
-  std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
-  std::cout.flush();
+  writeLine(line);
 }
 
 bool isSpace(char c) { return whitespace.find(c) != std::string_view::npos; }
@@ -435,11 +439,13 @@ void UciFrontEnd::go(const Tokens& args, Tokens& unknown) {
       lines.resize(std::min(lines.size(), static_cast<std::size_t>(multiPv)));
     }
     const std::string time = std::to_string(game.milliseconds() - started);
+    reply.reserve(80 * lines.size());
     for (std::size_t k = 0; k < lines.size(); ++k) {
       if (k > 0) reply += '\n';
-      reply += "info depth 1 " + (multiPv > 1 ? "multipv " + std::to_string(k + 1) + " " : std::string()) +
-               "score cp " + std::to_string(lines[k].first) + " nodes " + std::to_string(nodes) + " time " + time +
-               " pv " + lines[k].second;
+      reply += "info depth 1 ";
+      if (multiPv > 1) reply.append("multipv ").append(std::to_string(k + 1)).append(" ");
+      reply.append("score cp ").append(std::to_string(lines[k].first)).append(" nodes ").append(std::to_string(nodes));
+      reply.append(" time ").append(time).append(" pv ").append(lines[k].second);
     }
     bestMove = "bestmove " + move;
     if (ponder) {
@@ -458,7 +464,8 @@ void UciFrontEnd::go(const Tokens& args, Tokens& unknown) {
     holdingInfinite = infinite;
   } else {
     // All in one write: the GUI is woken once, for the line it waits for.
-    say(reply + "\n" + bestMove);
+    reply.append("\n").append(bestMove);
+    writeLine(reply);
   }
 }
 
