@@ -164,6 +164,8 @@ KingRoles& Move::ownKingRoles() {
 }
 
 void Move::releaseChoices() {
+  // Most nodes are leaves: every trial of a reply leaves one.
+  if (choices.empty()) return;
   // Detach every descendant before deleting it, so that each destructor finds no children and
   // a line of a million plies is released in a loop, not a million nested calls.
   std::vector<Move*> pending(choices.begin(), choices.end());
