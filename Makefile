@@ -55,7 +55,7 @@ test: deps
 
 # The benchmarks, chess.js (bench/package.json) for the perft ratio, and the pipe instruments,
 # for the current engine and the previous release beside it (bench/previous.sh builds it from
-# git history); BENCH_CPU=none turns off pinning the pipe measurements to one CPU (bench/run.sh).
+# git history); BENCH_CPU=none turns off pinning the perft rounds and the pipe measurements to one CPU (bench/run.sh).
 # The browser build's figures come last (bench/webBench.mjs, on make web's build).
 bench:
 	@command -v npm >/dev/null && [ -x /usr/bin/time ] || tools/install-deps.sh nodejs npm
