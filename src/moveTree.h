@@ -191,7 +191,8 @@ class CompactList {
     made->capacity = static_cast<std::uint32_t>(capacity);
     return made;
   }
-  void grow(size_type wanted) {
+  // Out of line: push_back, on every record and node, then stays short.
+  [[gnu::noinline]] void grow(size_type wanted) {
     if (wanted <= InlineCount) return;
     Header* const grown = allocate(wanted);
     grown->size = header->size;
