@@ -233,7 +233,8 @@ bool Pawn::play(int x, int y) {
   return true;
 }
 
-void Pawn::listMoves(MoveCodes& moves) {
+template <class Add>
+void Pawn::visitMoves(Add&& add) const {
   // The pawn's rule reaches only the row ahead and the double step ahead, so the squares behind
   // it are not asked: the list is the same, the row ahead first, file by file, then the step.
   // Each square is judged as isLeagal judges a square of the row ahead.
@@ -255,16 +256,26 @@ void Pawn::listMoves(MoveCodes& moves) {
     }
     if (!legal) continue;
     if (y != 0 && y != 7) {
-      moves.push(X, Y, x, y);
+      add(x, y, char{0});
     } else {
-      for (char letter : {'q', 'r', 'b', 'n'}) moves.push(X, Y, x, y, letter);
+      for (char letter : {'q', 'r', 'b', 'n'}) add(x, y, letter);
     }
   }
   const int twoAhead = Y + 2 * colAdjust();
   if (!hasMoved && onBoard(X, twoAhead) && board->getPiece(X, y) == nullptr &&
       board->getPiece(X, twoAhead) == nullptr) {
-    moves.push(X, Y, X, twoAhead);
+    add(X, twoAhead, char{0});
   }
+}
+
+void Pawn::listMoves(MoveCodes& moves) {
+  visitMoves([&](int x, int y, char promotion) { moves.push(X, Y, x, y, promotion); });
+}
+
+std::size_t Pawn::countMoves() {
+  std::size_t count = 0;
+  visitMoves([&](int, int, char) { ++count; });
+  return count;
 }
 
 // Knight -------------------------------------------------------------------------------------
@@ -281,15 +292,26 @@ bool Knight::isLeagal(int x, int y) {
   return targetFree(x, y);
 }
 
-void Knight::listMoves(MoveCodes& moves) {
+template <class Add>
+void Knight::visitMoves(Add&& add) const {
   // The eight jumps, file step first, from the far left.
   static constexpr int jumps[8][2] = {{-2, -1}, {-2, 1}, {-1, -2}, {-1, 2}, {1, -2}, {1, 2}, {2, -1}, {2, 1}};
   for (const auto& jump : jumps) {
     const int x = X + jump[0];
     const int y = Y + jump[1];
     // A jump has the knight's shape, so of isLeagal only the target test is left to ask.
-    if (onBoard(x, y) && targetFree(x, y)) moves.push(X, Y, x, y);
+    if (onBoard(x, y) && targetFree(x, y)) add(x, y);
   }
+}
+
+void Knight::listMoves(MoveCodes& moves) {
+  visitMoves([&](int x, int y) { moves.push(X, Y, x, y); });
+}
+
+std::size_t Knight::countMoves() {
+  std::size_t count = 0;
+  visitMoves([&](int, int) { ++count; });
+  return count;
 }
 
 // Bishop, Rook, Queen ------------------------------------------------------------------------
@@ -439,14 +461,25 @@ bool King::play(int x, int y) {
   return true;
 }
 
-void King::listMoves(MoveCodes& moves) {
+template <class Add>
+void King::visitMoves(Add&& add) {
   for (int i = -1; i <= 1; ++i) {
     for (int j = -1; j <= 1; ++j) {
       // A neighbouring square is within the king's step, so only isLeagal's target test is left.
-      if ((i != 0 || j != 0) && onBoard(X + i, Y + j) && targetFree(X + i, Y + j)) moves.push(X, Y, X + i, Y + j);
+      if ((i != 0 || j != 0) && onBoard(X + i, Y + j) && targetFree(X + i, Y + j)) add(X + i, Y + j);
     }
   }
   const int homeRank = color == 0 ? 0 : 7;
-  if (castleLegal(6, homeRank)) moves.push(X, Y, 6, homeRank);
-  if (castleLegal(2, homeRank)) moves.push(X, Y, 2, homeRank);
+  if (castleLegal(6, homeRank)) add(6, homeRank);
+  if (castleLegal(2, homeRank)) add(2, homeRank);
+}
+
+void King::listMoves(MoveCodes& moves) {
+  visitMoves([&](int x, int y) { moves.push(X, Y, x, y); });
+}
+
+std::size_t King::countMoves() {
+  std::size_t count = 0;
+  visitMoves([&](int, int) { ++count; });
+  return count;
 }

@@ -136,8 +136,12 @@ class Pawn final : public Piece {
   std::string toShortString() override;
   bool play(int x, int y) override;
   void listMoves(MoveCodes& moves) override;
+  std::size_t countMoves() override;
 
  private:
+  // Calls add(x, y, promotion) for each move listMoves lists, in its order.
+  template <class Add>
+  void visitMoves(Add&& add) const;
   // The pawn that may be taken en passant by a diagonal step to (x, y), when the move has that
   // shape and the pawn still stands on its square; otherwise null.
   [[nodiscard]] Piece* enPassantVictim(int x, int y) const;
@@ -151,6 +155,12 @@ class Knight final : public Piece {
   std::string toString() override;
   std::string toShortString() override;
   void listMoves(MoveCodes& moves) override;
+  std::size_t countMoves() override;
+
+ private:
+  // Calls add(x, y) for each move listMoves lists, in its order.
+  template <class Add>
+  void visitMoves(Add&& add) const;
 };
 
 class Bishop final : public Piece {
@@ -194,6 +204,12 @@ class King final : public Piece {
   bool move(int x, int y) override;
   bool play(int x, int y) override;
   void listMoves(MoveCodes& moves) override;
+  std::size_t countMoves() override;
   // May this king castle to (x, y)? Leaves the grid and the king's fields as it found them.
   [[nodiscard]] bool castleLegal(int x, int y);
+
+ private:
+  // Calls add(x, y) for each move listMoves lists, in its order.
+  template <class Add>
+  void visitMoves(Add&& add);
 };

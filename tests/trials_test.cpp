@@ -99,3 +99,28 @@ TEST(Trials, JudgeEveryCandidateAsMoveEntryDoesOnRandomEditedPositions) {
   }
   EXPECT_GT(positionsWithMoves, 1000);
 }
+
+// The evaluation counts each piece's candidates without listing them; the counts must be the
+// lengths of the lists, promotions, en passant and castling included.
+TEST(Trials, CountMovesCountsWhatListMovesLists) {
+  for (unsigned seed = 1; seed <= 3000; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Game game;
+    setUpRandom(game, seed);
+    // Every other position after a white move, which may leave a pawn to take en passant.
+    if (seed % 2 == 0) {
+      const Texts white = acceptedByMoveEntry(game);
+      if (!white.empty()) {
+        ASSERT_TRUE(game.move(white.back()));
+      }
+    }
+    for (const auto& file : game.getBoard()->pieces) {
+      for (Piece* piece : file) {
+        if (piece == nullptr) continue;
+        MoveCodes listed;
+        piece->listMoves(listed);
+        EXPECT_EQ(piece->countMoves(), listed.size()) << piece->toString();
+      }
+    }
+  }
+}
