@@ -233,6 +233,22 @@ bool Pawn::play(int x, int y) {
   return true;
 }
 
+namespace {
+// listMoves and countMoves of a kind whose visitMoves(add) calls add(x, y, promotion) for each
+// of its moves in order: the list and its length come from the same visit.
+template <class Kind>
+void listVisited(Kind& piece, MoveCodes& moves) {
+  piece.visitMoves([&](int x, int y, char promotion) { moves.push(piece.getX(), piece.getY(), x, y, promotion); });
+}
+
+template <class Kind>
+std::size_t countVisited(Kind& piece) {
+  std::size_t count = 0;
+  piece.visitMoves([&](int, int, char) { ++count; });
+  return count;
+}
+}  // namespace
+
 template <class Add>
 void Pawn::visitMoves(Add&& add) const {
   // The pawn's rule reaches only the row ahead and the double step ahead, so the squares behind
@@ -268,15 +284,9 @@ void Pawn::visitMoves(Add&& add) const {
   }
 }
 
-void Pawn::listMoves(MoveCodes& moves) {
-  visitMoves([&](int x, int y, char promotion) { moves.push(X, Y, x, y, promotion); });
-}
+void Pawn::listMoves(MoveCodes& moves) { listVisited(*this, moves); }
 
-std::size_t Pawn::countMoves() {
-  std::size_t count = 0;
-  visitMoves([&](int, int, char) { ++count; });
-  return count;
-}
+std::size_t Pawn::countMoves() { return countVisited(*this); }
 
 // Knight -------------------------------------------------------------------------------------
 
@@ -300,19 +310,13 @@ void Knight::visitMoves(Add&& add) const {
     const int x = X + jump[0];
     const int y = Y + jump[1];
     // A jump has the knight's shape, so of isLeagal only the target test is left to ask.
-    if (onBoard(x, y) && targetFree(x, y)) add(x, y);
+    if (onBoard(x, y) && targetFree(x, y)) add(x, y, char{0});
   }
 }
 
-void Knight::listMoves(MoveCodes& moves) {
-  visitMoves([&](int x, int y) { moves.push(X, Y, x, y); });
-}
+void Knight::listMoves(MoveCodes& moves) { listVisited(*this, moves); }
 
-std::size_t Knight::countMoves() {
-  std::size_t count = 0;
-  visitMoves([&](int, int) { ++count; });
-  return count;
-}
+std::size_t Knight::countMoves() { return countVisited(*this); }
 
 // Bishop, Rook, Queen ------------------------------------------------------------------------
 
@@ -466,20 +470,14 @@ void King::visitMoves(Add&& add) {
   for (int i = -1; i <= 1; ++i) {
     for (int j = -1; j <= 1; ++j) {
       // A neighbouring square is within the king's step, so only isLeagal's target test is left.
-      if ((i != 0 || j != 0) && onBoard(X + i, Y + j) && targetFree(X + i, Y + j)) add(X + i, Y + j);
+      if ((i != 0 || j != 0) && onBoard(X + i, Y + j) && targetFree(X + i, Y + j)) add(X + i, Y + j, char{0});
     }
   }
   const int homeRank = color == 0 ? 0 : 7;
-  if (castleLegal(6, homeRank)) add(6, homeRank);
-  if (castleLegal(2, homeRank)) add(2, homeRank);
+  if (castleLegal(6, homeRank)) add(6, homeRank, char{0});
+  if (castleLegal(2, homeRank)) add(2, homeRank, char{0});
 }
 
-void King::listMoves(MoveCodes& moves) {
-  visitMoves([&](int x, int y) { moves.push(X, Y, x, y); });
-}
+void King::listMoves(MoveCodes& moves) { listVisited(*this, moves); }
 
-std::size_t King::countMoves() {
-  std::size_t count = 0;
-  visitMoves([&](int, int) { ++count; });
-  return count;
-}
+std::size_t King::countMoves() { return countVisited(*this); }

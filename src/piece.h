@@ -137,11 +137,11 @@ class Pawn final : public Piece {
   bool play(int x, int y) override;
   void listMoves(MoveCodes& moves) override;
   std::size_t countMoves() override;
-
- private:
   // Calls add(x, y, promotion) for each move listMoves lists, in its order.
   template <class Add>
   void visitMoves(Add&& add) const;
+
+ private:
   // The pawn that may be taken en passant by a diagonal step to (x, y), when the move has that
   // shape and the pawn still stands on its square; otherwise null.
   [[nodiscard]] Piece* enPassantVictim(int x, int y) const;
@@ -156,9 +156,7 @@ class Knight final : public Piece {
   std::string toShortString() override;
   void listMoves(MoveCodes& moves) override;
   std::size_t countMoves() override;
-
- private:
-  // Calls add(x, y) for each move listMoves lists, in its order.
+  // Calls add(x, y, 0) for each move listMoves lists, in its order.
   template <class Add>
   void visitMoves(Add&& add) const;
 };
@@ -207,9 +205,7 @@ class King final : public Piece {
   std::size_t countMoves() override;
   // May this king castle to (x, y)? Leaves the grid and the king's fields as it found them.
   [[nodiscard]] bool castleLegal(int x, int y);
-
- private:
-  // Calls add(x, y) for each move listMoves lists, in its order.
+  // Calls add(x, y, 0) for each move listMoves lists, in its order.
   template <class Add>
   void visitMoves(Add&& add);
 };
