@@ -49,7 +49,7 @@ std::vector<char*>& nodeStarts() {
   static auto* starts = new std::vector<char*>();
   return *starts;
 }
-// The king roles of the nodes that have them (Move::hasKingRoles).
+// The king roles of the nodes that have them (Move::kingRoles).
 std::unordered_map<const Move*, KingRoles>& kingRolesOf() {
   static auto* roles = new std::unordered_map<const Move*, KingRoles>();
   return *roles;

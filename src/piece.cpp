@@ -78,12 +78,6 @@ std::size_t Piece::countLines(const int (*lines)[2], int count) const {
   return moves;
 }
 
-std::size_t Piece::countMoves() {
-  MoveCodes moves;
-  listMoves(moves);
-  return moves.size();
-}
-
 change_t* Piece::ownRecord() {
   for (change_t& change : gm->moveTree->current->changes) {
     if (change.moded == this) return &change;
@@ -322,6 +316,12 @@ std::size_t Knight::countMoves() { return countVisited(*this); }
 
 namespace {
 int step(int from, int to) { return to < from ? -1 : (to > from ? 1 : 0); }
+
+// The sliders' lines in the order their moves are listed, ring by ring, as isLeagal would take
+// them square by square.
+constexpr int bishopLines[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+constexpr int rookLines[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+constexpr int queenLines[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
 }  // namespace
 
 Bishop::Bishop(int col, Game* game) : Piece(col, game, 3) { nameLetter = col == 0 ? 'B' : 'b'; }
@@ -333,16 +333,9 @@ bool Bishop::isLeagal(int x, int y) {
   return pathClear(x, y, x < X ? -1 : 1, y < Y ? -1 : 1) && targetFree(x, y);
 }
 
-void Bishop::listMoves(MoveCodes& moves) {
-  // Ring by ring, as isLeagal would take them square by square.
-  static constexpr int lines[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
-  addLines(moves, lines, 4);
-}
+void Bishop::listMoves(MoveCodes& moves) { addLines(moves, bishopLines, 4); }
 
-std::size_t Bishop::countMoves() {
-  static constexpr int lines[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
-  return countLines(lines, 4);
-}
+std::size_t Bishop::countMoves() { return countLines(bishopLines, 4); }
 
 Rook::Rook(int col, Game* game) : Piece(col, game, 5) { nameLetter = col == 0 ? 'R' : 'r'; }
 std::string Rook::toString() { return colourWord(color) + " Rook"; }
@@ -362,16 +355,9 @@ bool Rook::play(int x, int y) {
   return true;
 }
 
-void Rook::listMoves(MoveCodes& moves) {
-  // Ring by ring, as isLeagal would take them square by square.
-  static constexpr int lines[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-  addLines(moves, lines, 4);
-}
+void Rook::listMoves(MoveCodes& moves) { addLines(moves, rookLines, 4); }
 
-std::size_t Rook::countMoves() {
-  static constexpr int lines[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-  return countLines(lines, 4);
-}
+std::size_t Rook::countMoves() { return countLines(rookLines, 4); }
 
 Queen::Queen(int col, Game* game) : Piece(col, game, 9) { nameLetter = col == 0 ? 'Q' : 'q'; }
 std::string Queen::toString() { return colourWord(color) + " Queen"; }
@@ -383,16 +369,9 @@ bool Queen::isLeagal(int x, int y) {
   return pathClear(x, y, step(X, x), step(Y, y)) && targetFree(x, y);
 }
 
-void Queen::listMoves(MoveCodes& moves) {
-  // Ring by ring, as isLeagal would take them square by square.
-  static constexpr int lines[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
-  addLines(moves, lines, 8);
-}
+void Queen::listMoves(MoveCodes& moves) { addLines(moves, queenLines, 8); }
 
-std::size_t Queen::countMoves() {
-  static constexpr int lines[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
-  return countLines(lines, 8);
-}
+std::size_t Queen::countMoves() { return countLines(queenLines, 8); }
 
 // King ---------------------------------------------------------------------------------------
 

@@ -73,8 +73,8 @@ class Piece {
   virtual void getMoves(MoveList& moves);
   // Appends the piece's pseudo-legal moves in the order of its kind's rule, as codes.
   virtual void listMoves(MoveCodes& moves) = 0;
-  // The number of moves listMoves lists (the mobility of evaluateBoard).
-  [[nodiscard]] virtual std::size_t countMoves();
+  // The number of moves listMoves lists (the mobility of evaluateBoard), without listing them.
+  [[nodiscard]] virtual std::size_t countMoves() = 0;
   virtual ~Piece() = default;
 
   [[nodiscard]] int getColor() const { return color; }
