@@ -10,6 +10,21 @@ namespace {
 
 constexpr std::string_view frozenClockOption = "--frozen-clock";
 
+// The value of `option` given as "OPTION VALUE" or "OPTION=VALUE": nothing when the argument at
+// `i` is another option; an empty view, with `missing` set, when the value is missing.
+std::optional<std::string_view> optionValue(std::span<const std::string_view> arguments, std::size_t& i,
+                                            std::string_view option, bool& missing) {
+  const std::string_view argument = arguments[i];
+  if (argument == option) {
+    missing = i + 1 == arguments.size();
+    return missing ? std::string_view() : arguments[++i];
+  }
+  if (argument.starts_with(option) && argument.size() > option.size() && argument[option.size()] == '=') {
+    return argument.substr(option.size() + 1);
+  }
+  return std::nullopt;
+}
+
 // Whole seconds since the epoch: decimal digits only, no sign, within the clock's range.
 std::optional<std::int64_t> secondsFrom(std::string_view text) {
   if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
@@ -28,7 +43,7 @@ CommandLine refusal(std::string reason) {
 
 }  // namespace
 
-CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
+CommandLine parseCommandLine(std::span<const std::string_view> arguments, Protocol protocol) {
   CommandLine line;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
@@ -39,6 +54,22 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     if (argument == "--version") {
       line.action = CommandLine::Action::showVersion;
       return line;
+    }
+    bool missing = false;
+    if (const auto fault = optionValue(arguments, i, "--fault", missing)) {
+      if (missing) return refusal("option '--fault' needs a fault: KIND[@PLY[+]][=VALUE]");
+      std::string why;
+      const auto read = parseFault(*fault, protocol, why);
+      if (!read) return refusal(why);
+      line.faults.push_back(*read);
+      continue;
+    }
+    if (const auto think = optionValue(arguments, i, "--think", missing)) {
+      if (missing) return refusal("option '--think' needs a number of milliseconds or clock");
+      std::string why;
+      line.think = parseThink(*think, why);
+      if (!line.think) return refusal(why);
+      continue;
     }
     std::optional<std::string_view> value;
     if (argument == frozenClockOption) {
@@ -63,8 +94,20 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
 
 std::string usageText(const ProgramDescription& program) {
   const std::string name(program.name);
-  return "Usage: " + name + " [--frozen-clock SECONDS]\n       " + name + " --help | --version\n";
+  return "Usage: " + name + " [--frozen-clock SECONDS] [--fault KIND[@PLY[+]][=VALUE]]... [--think MS|clock]\n       " +
+         name + " --help | --version\n";
 }
+
+constexpr std::string_view xboardKinds =
+    "illegal, malformed, silent, mute,\n"
+    "                          late=MS, crash, exit=CODE, noise, flood=N, longline=BYTES,\n"
+    "                          crlf, slowstart=MS, slowquit=MS, noquit, claim, resign,\n"
+    "                          offerdraw, refuse";
+constexpr std::string_view uciKinds =
+    "illegal, malformed, silent, mute,\n"
+    "                          late=MS, crash, exit=CODE, noise, flood=N, longline=BYTES,\n"
+    "                          badpv, badponder, spaces, crlf, slowstart=MS, nouciok,\n"
+    "                          noreadyok, slowquit=MS, noquit";
 
 std::string helpText(const ProgramDescription& program) {
   const std::string name(program.name);
@@ -81,6 +124,17 @@ std::string helpText(const ProgramDescription& program) {
          "  --frozen-clock SECONDS  read the clock as SECONDS (whole seconds since 1970) for the\n"
          "                          whole run, so that the moves depend on the position alone\n"
          "                          and a game replays identically\n"
+         "  --fault KIND[@PLY[+]][=VALUE]\n"
+         "                          misbehave on purpose, for testing chess software: from the\n"
+         "                          game's ply PLY (0), once a game or with + at every reply;\n"
+         "                          repeatable. KIND: " +
+         std::string(program.kind == Protocol::uci ? uciKinds : xboardKinds) +
+         "\n"
+         "  --think MS|clock        answer MS milliseconds after each request, or after the time\n"
+         "                          the clock allows (" +
+         std::string(program.kind == Protocol::uci ? "go's wtime, btime, winc, binc, movestogo, movetime"
+                                                   : "time, otim, level, st") +
+         ")\n"
          "  --help                  print this help and exit\n"
          "  --version               print the version and exit\n"
          "\n"
@@ -91,7 +145,7 @@ std::string helpText(const ProgramDescription& program) {
 std::optional<int> prepareStart(const ProgramDescription& program, int argc, char* argv[], Game& game,
                                 std::ostream& out, std::ostream& err) {
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const CommandLine line = parseCommandLine(arguments);
+  CommandLine line = parseCommandLine(arguments, program.kind);
   switch (line.action) {
     case CommandLine::Action::showHelp:
       out << helpText(program) << std::flush;
@@ -109,6 +163,9 @@ std::optional<int> prepareStart(const ProgramDescription& program, int argc, cha
     const std::int64_t seconds = *line.frozenSeconds;
     game.clock = [seconds] { return seconds; };
     game.milliseconds = [] { return std::int64_t{0}; };
+  }
+  if (!line.faults.empty() || line.think) {
+    activeFaults = new Faults(program.kind, std::move(line.faults), line.think.value_or(ThinkTime{}));
   }
   return std::nullopt;
 }

@@ -9,6 +9,7 @@
 
 #include "board.h"
 #include "commandLine.h"
+#include "faults.h"
 #include "piece.h"
 
 namespace {
@@ -27,6 +28,7 @@ constexpr std::size_t quotedBytes = 100;
 
 // Ends `text` with a line end and writes it in one write, flushed: the GUI waits for each reply.
 void writeLine(std::string& text) {
+  if (activeFaults != nullptr) return activeFaults->writeLines(std::move(text));
   text += '\n';
   std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
   std::cout.flush();
@@ -130,6 +132,12 @@ UciFrontEnd::UciFrontEnd() { beginLine(startRecord()); }
 void UciFrontEnd::run(std::istream& in) {
   // Lines of a long game are read in blocks rather than a character at a time.
   std::ios::sync_with_stdio(false);
+  if (activeFaults != nullptr) {
+    attachFaults();
+    activeFaults->readInput(in, [this](const std::string& read) { return handleLine(read); });
+    endOfInput();
+    return;
+  }
   std::string line;
   while (std::getline(in, line)) {
     if (!handleLine(line)) return;
@@ -137,7 +145,14 @@ void UciFrontEnd::run(std::istream& in) {
   endOfInput();
 }
 
-void UciFrontEnd::endOfInput() { releaseBestMove(); }
+void UciFrontEnd::endOfInput() {
+  releaseBestMove();
+  if (activeFaults != nullptr) activeFaults->quitting();
+}
+
+void UciFrontEnd::attachFaults() {
+  activeFaults->plyNow = [this] { return static_cast<int>(lineMoves.size()); };
+}
 
 bool UciFrontEnd::handleLine(std::string_view line) {
   for (std::size_t end; (end = line.find('\r')) != std::string_view::npos; line.remove_prefix(end + 1)) {
@@ -190,9 +205,13 @@ bool UciFrontEnd::handleCommand(std::string_view line) {
     say("id author the Tarnwick developers");
     say("option name MultiPV type spin default 1 min 1 max " + std::to_string(maxMultiPv));
     say("option name Ponder type check default false");
-    say("uciok");
+    if (activeFaults != nullptr) {
+      activeFaults->finishHandshake("uciok");
+    } else {
+      say("uciok");
+    }
   } else if (command == "isready") {
-    say("readyok");
+    if (activeFaults == nullptr || activeFaults->answersReady()) say("readyok");
   } else if (command == "ucinewgame") {
     game.resetGame();
     beginLine(startRecord());
@@ -206,6 +225,7 @@ bool UciFrontEnd::handleCommand(std::string_view line) {
     game.getBoard()->printBoard();
   } else if (command == "quit") {
     releaseBestMove();
+    if (activeFaults != nullptr) activeFaults->quitting();
     return false;
   }
   return true;
@@ -301,6 +321,7 @@ void UciFrontEnd::beginLine(const FenRecord& record) {
   lineMoves.clear();
   lastPosition.clear();
   refusal.clear();
+  if (activeFaults != nullptr) activeFaults->newGame();
 }
 
 void UciFrontEnd::restartLine() {
@@ -458,6 +479,10 @@ void UciFrontEnd::go(const Tokens& args, Tokens& unknown) {
       if (!answer.starts_with(noMove)) bestMove += " ponder " + answer;
     }
   }
+  if (activeFaults != nullptr && !move.starts_with(noMove) &&
+      !activeFaults->answerGo(game, args, infinite || pondering, move, reply, bestMove)) {
+    return;
+  }
   if (infinite || pondering) {
     say(reply);
     heldBestMove = bestMove;
@@ -505,6 +530,7 @@ void UciFrontEnd::setOption(const Tokens& args, Tokens& unknown) {
 }
 
 void UciFrontEnd::releaseBestMove() {
+  if (activeFaults != nullptr) activeFaults->releaseNow();
   if (heldBestMove.empty()) return;
   say(heldBestMove);
   heldBestMove.clear();
