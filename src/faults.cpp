@@ -281,8 +281,9 @@ void Faults::noteReply(int atPly) {
 
 void Faults::writeLines(std::string text) {
   if (!muted || !crlf || (protocol == Protocol::uci && !spaces)) {
-    // The line faults take effect from the first line written at their ply on.
-    const int atPly = ply();
+    // The line faults take effect from the first line written at their ply on; a reply's lines
+    // count at the ply of the position they answer.
+    const int atPly = replyPly >= 0 ? replyPly : ply();
     muted = muted || firing(FaultKind::mute, atPly) != nullptr;
     crlf = crlf || firing(FaultKind::crlf, atPly) != nullptr;
     spaces = spaces || firing(FaultKind::spaces, atPly) != nullptr;
@@ -488,17 +489,19 @@ void Faults::answerXboardMove(Game& game, const std::string& move, const std::fu
   auto stillWanted = [this, &game, node = game.moveTree->actual, startedGames = gamesStarted] {
     return game.moveTree->actual == node && gamesStarted == startedGames && !editMode && game.playAs == game.getTurn();
   };
-  auto reply = [this, &game, before, instead, play, stillWanted, delayed = delay > 0] {
+  auto reply = [this, &game, before, instead, play, stillWanted, atPly, delayed = delay > 0] {
     if (delayed && !stillWanted()) return;
+    replyPly = atPly;
     if (!before.empty()) writeLines(before);
     if (instead.empty()) {
       play();
-      return;
+    } else {
+      writeLines(instead);
+      // The engine does not play the move it announced; after a claim or resignation it plays
+      // on only after "go".
+      if (!instead.starts_with("move ")) game.playAs = -1;
     }
-    writeLines(instead);
-    // The engine does not play the move it announced; after a claim or resignation it plays on
-    // only after "go".
-    if (!instead.starts_with("move ")) game.playAs = -1;
+    replyPly = -1;
   };
   if (delay > 0) {
     hold(reply, delay, false);
@@ -571,7 +574,13 @@ bool Faults::answerGo(Game& game, const std::vector<std::string_view>& args, boo
   if (open) return true;  // held until "stop" or "ponderhit", as always
   const std::int64_t delay = thinkMilliseconds(game, &args) + (late != nullptr ? late->value : 0);
   if (delay == 0) return true;
-  hold([this, text = info + "\n" + bestMove] { writeLines(text); }, delay, false);
+  hold(
+      [this, text = info + "\n" + bestMove, atPly] {
+        replyPly = atPly;
+        writeLines(text);
+        replyPly = -1;
+      },
+      delay, false);
   return false;
 }
 

@@ -172,6 +172,7 @@ class Faults {
   bool spaces = false;
   bool readyRefused = false;
   int lastReplyPly = -1;
+  int replyPly = -1;  // while a reply is written: the ply of the position it answers
   int plyBase = 0;
   unsigned gamesStarted = 0;
 
