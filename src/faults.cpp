@@ -147,7 +147,8 @@ void sleepFor(std::int64_t milliseconds) {
 }  // namespace
 
 std::optional<Fault> parseFault(std::string_view text, Protocol protocol, std::string& why) {
-  const std::string shown = "'" + std::string(text) + "'";
+  std::string shown(1, '\'');
+  shown.append(text).push_back('\'');
   std::string_view rest = text;
   const std::size_t nameEnd = rest.find_first_of("@=");
   const std::string_view name = rest.substr(0, nameEnd);
