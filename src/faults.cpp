@@ -328,7 +328,8 @@ bool Faults::fireWhenDue() {
 
 std::int64_t Faults::millisecondsUntilDue() const {
   if (!held) return -1;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(held->due - Clock::now()).count();
+  // Rounded up: a timer set for it finds the reply due.
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(held->due - Clock::now()).count();
   return std::max<std::int64_t>(left, 0);
 }
 
@@ -537,10 +538,10 @@ bool Faults::takesCommand(const std::string& line) {
     // level MOVES BASE INCREMENT: BASE in minutes or minutes:seconds, INCREMENT in seconds.
     if (args.size() > 1) movesPerSession = static_cast<int>(signedNumber(args[1]).value_or(0));
     if (args.size() > 3) {
-      double seconds = 0;
-      const std::string_view inc = args[3];
-      const auto [end, error] = std::from_chars(inc.data(), inc.data() + inc.size(), seconds);
-      if (error == std::errc{} && end == inc.data() + inc.size()) {
+      const std::string inc(args[3]);
+      char* end = nullptr;
+      const double seconds = std::strtod(inc.c_str(), &end);
+      if (end == inc.c_str() + inc.size() && seconds >= 0 && seconds < 86400) {
         incrementTime = static_cast<std::int64_t>(seconds * 1000);
       }
     }

@@ -4,6 +4,8 @@
 #include <sstream>
 #include <string>
 
+#include "faults.h"
+
 namespace {
 
 // The buffers live as long as the program: std::exit (the xboard program's "quit") may run
@@ -46,3 +48,13 @@ const char* tarnwickTakeOutput(int stream) {
 std::size_t tarnwickTakenSize() { return captured().taken.size(); }
 
 int tarnwickStatus() { return captured().status; }
+
+int tarnwickDue() { return activeFaults == nullptr ? -1 : static_cast<int>(activeFaults->millisecondsUntilDue()); }
+
+int tarnwickWake() {
+  if (tarnwickStatus() >= 0) return 0;
+  if (activeFaults != nullptr && !activeFaults->wake()) return 0;
+  return tarnwickStatus() < 0 ? 1 : 0;
+}
+
+int tarnwickQuitDelay() { return activeFaults == nullptr ? 0 : static_cast<int>(activeFaults->quitDelay); }

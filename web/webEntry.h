@@ -34,4 +34,12 @@ std::size_t tarnwickTakenSize();
 // The exit status once the program has ended at start (help, version, a refused option) or by
 // "quit"; -1 while it runs.
 int tarnwickStatus();
+
+// With --fault or --think, which the browser's program cannot wait for itself: the milliseconds
+// until a held reply is due (-1 when none is held), the step that writes what is due (and
+// handles the lines that waited for it; 0 once the program has ended), and how long the
+// program lingers after "quit" (-1: for ever).
+int tarnwickDue();
+int tarnwickWake();
+int tarnwickQuitDelay();
 }

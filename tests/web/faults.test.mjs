@@ -1,0 +1,138 @@
+// Faults and thinking time in the web programs: the modules in node (their arguments), and the
+// workers in headless chromium (their URL). TARNWICK_FAULTS_PART says which: node or chromium.
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import test from 'node:test';
+import { pathToFileURL } from 'node:url';
+
+import { runNative, runWeb, site, webProgram } from './programs.mjs';
+
+const frozen = ['--frozen-clock', '1800000000'];
+const part = process.env.TARNWICK_FAULTS_PART ?? 'node';
+const pause = (ms) => new Promise((resume) => setTimeout(resume, ms));
+
+// chess.js as the page has it, to judge moves.
+async function chess() {
+  return (await import(pathToFileURL(path.join(site(), 'vendor', 'chess.js', 'chess.js')).href)).Chess;
+}
+
+if (part === 'node') {
+  test('the UCI module: illegal, badponder, crash and exit from its arguments', async () => {
+    const Chess = await chess();
+    const engine = await webProgram('tarnwick-uci')({ arguments: [...frozen, '--fault', 'illegal@1', '--fault', 'badponder'] });
+    const first = engine.send('go').at(-1).split(' ');
+    assert.equal(first[2], 'ponder');
+    assert.equal(first[1], first[3], 'the ponder move repeats the move, which cannot be played twice');
+    engine.send('position startpos moves e2e4');
+    const move = engine.send('go').at(-1).split(' ')[1];
+    const position = new Chess();
+    position.move('e4');
+    assert.match(move, /^[a-h][1-8][a-h][1-8]$/);
+    assert.ok(!position.moves({ verbose: true }).some((legal) => legal.lan === move), `${move} is legal`);
+
+    const crashing = await webProgram('tarnwick-uci')({ arguments: ['--fault', 'crash'] });
+    assert.deepEqual(crashing.send('isready'), ['readyok']);
+    assert.throws(() => crashing.send('go'), /Aborted/);
+    const exiting = await webProgram('tarnwick-uci')({ arguments: ['--fault', 'exit=7'] });
+    assert.deepEqual(exiting.send('go'), []);
+    assert.equal(exiting.status, 7);
+  });
+
+  test('a late bestmove is held while the module goes on answering', async () => {
+    const engine = await webProgram('tarnwick-uci')({ arguments: ['--fault', 'late=200'] });
+    const asked = Date.now();
+    assert.deepEqual(engine.send('go'), []);
+    assert.deepEqual(engine.send('isready'), ['readyok']);
+    const due = engine.dueIn();
+    assert.ok(due > 100 && due <= 200, `due in ${due} ms`);
+    let reply = [];
+    while (engine.dueIn() >= 0) {
+      await pause(engine.dueIn());
+      reply = reply.concat(engine.wake());
+    }
+    assert.ok(Date.now() - asked >= 200);
+    assert.match(reply.at(-1), /^bestmove /);
+    assert.equal(engine.dueIn(), -1);
+  });
+
+  test('the xboard module: slowstart holds the greeting and the lines after it; slowquit lingers', async () => {
+    const engine = await webProgram('tarnwick')({ arguments: ['--fault', 'slowstart=100', '--fault', 'slowquit=300', '--fault', 'refuse@2'] });
+    assert.deepEqual(engine.readLines(), []);
+    assert.deepEqual(engine.send('e2e4'), [], 'read while the greeting waits');
+    await pause(engine.dueIn());
+    const greeted = engine.wake();
+    assert.equal(greeted[0], 'feature myname="Tarnwick 0.3.0" sigint=0 sigterm=0');
+    assert.match(greeted[1], /^move /);
+    assert.deepEqual(engine.send('d2d4'), ['Illegal move: d2d4']);
+    engine.send('quit');
+    assert.equal(engine.status, 0);
+    assert.equal(engine.quitDelay(), 300);
+  });
+
+  test('a frozen run with faults gives the native program\'s bytes', async () => {
+    const uci = Buffer.from(
+      'uci\nisready\nposition startpos moves e2e4\ngo\nposition startpos moves e2e4 e7e5\ngo\n' +
+        'position startpos moves e2e4 e7e5 g1f3\ngo\nposition startpos moves e2e4 e7e5 g1f3 b8c6\ngo\n',
+    );
+    const uciArgs = [...frozen, '--fault', 'flood@1=2', '--fault', 'badpv@2+', '--fault', 'malformed@3', '--fault', 'spaces@4'];
+    const xboard = Buffer.from('e2e4\nd2d4\ng1f3\nnew\ne2e4\n');
+    const xboardArgs = [...frozen, '--fault', 'noise@1+', '--fault', 'offerdraw@3', '--fault', 'crlf@5', '--fault', 'claim@5'];
+    for (const [name, input, args] of [['tarnwick-uci', uci, uciArgs], ['tarnwick', xboard, xboardArgs]]) {
+      const web = await runWeb(name, input, args);
+      const native = runNative(name, input, args);
+      assert.equal(web.status, native.status, name);
+      assert.equal(Buffer.compare(web.out, native.out), 0, `${name}:\n${web.out}\n---\n${native.out}`);
+    }
+  });
+
+  test('a refused fault ends the module at start with status 2', async () => {
+    const engine = await webProgram('tarnwick-uci')({ arguments: ['--fault', 'refuse'] });
+    assert.deepEqual(engine.readLines(), []);
+    assert.equal(engine.status, 2);
+    assert.equal(engine.readErrorLines()[0], "tarnwick-uci: fault kind 'refuse' is for the xboard program only");
+  });
+}
+
+if (part === 'chromium') {
+  const { openSite } = await import('./browser.mjs');
+
+  test('the workers take their faults from the URL', async (t) => {
+    const { server, page, faults } = await openSite(t, site());
+    await page.goto(`${server.url}index.html`);
+    const seen = await page.evaluate(async () => {
+      // Sends `lines` and collects the replies for `ms` milliseconds, each with its time.
+      const talk = (worker, lines, ms) =>
+        new Promise((resolve) => {
+          const replies = [];
+          const start = performance.now();
+          let error = null;
+          worker.onmessage = (event) => replies.push({ line: String(event.data), at: performance.now() - start });
+          worker.onerror = (event) => {
+            error = event.message || 'error';
+            event.preventDefault();
+          };
+          lines.forEach((line) => worker.postMessage(line));
+          setTimeout(() => resolve({ replies, error }), ms);
+        });
+      const late = await talk(new Worker('tarnwick-uci.js?fault=late@0=300&think=100'), ['position startpos', 'go', 'isready'], 1200);
+      const crash = await talk(new Worker('tarnwick-uci.js?fault=crash'), ['isready', 'go'], 800);
+      const exit = await talk(new Worker('tarnwick-uci.js?fault=exit=3'), ['go', 'isready'], 800);
+      const xboard = await talk(new Worker('tarnwick.js?fault=resign@3&fault=noise'), ['e2e4', 'd2d4'], 800);
+      return { late, crash, exit, xboard };
+    });
+    const lines = (run) => run.replies.map((reply) => reply.line);
+    assert.equal(seen.late.replies[0].line, 'readyok', `answered while the move waits: ${lines(seen.late)}`);
+    const best = seen.late.replies.find((reply) => reply.line.startsWith('bestmove '));
+    assert.ok(best && best.at >= 400, `the bestmove after think and late: ${JSON.stringify(seen.late.replies)}`);
+    assert.deepEqual(lines(seen.crash), ['readyok']);
+    assert.ok(seen.crash.error, 'a crash is the worker\'s uncaught error');
+    assert.deepEqual(lines(seen.exit), [], 'exit closes the worker: isready goes unanswered');
+    assert.equal(seen.exit.error, null);
+    const xboard = lines(seen.xboard);
+    assert.equal(xboard[1], 'Tarnwick noise: this line belongs to no protocol');
+    assert.match(xboard[2], /^move /);
+    assert.equal(xboard.at(-1), 'resign', xboard.join('\n'));
+    // The crash's uncaught error is the one fault the page may see.
+    assert.ok(faults.every((fault) => /Aborted/.test(fault)), faults.join('\n'));
+  });
+}
