@@ -14,22 +14,119 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TARNWICK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARNWICK_ASAN 1
+#endif
+#endif
+#ifdef TARNWICK_ASAN
+#include <sanitizer/asan_interface.h>
+#define TARNWICK_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
+#define TARNWICK_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
+#else
+#define TARNWICK_POISON(address, size) (static_cast<void>(address), static_cast<void>(size))
+#define TARNWICK_UNPOISON(address, size) (static_cast<void>(address), static_cast<void>(size))
+#endif
+
+inline constexpr std::size_t cacheLineSize = 64;
+
+// The size of a list's block (its 8-byte header) of two change records of the move tree, a
+// capture's, each a pointer and 8 bytes (moveTree.h holds the records to it).
+inline constexpr std::size_t smallBlockSize = 8 + 2 * (sizeof(void*) + 8);
+
+// The state of the two pools, here so that taking and giving a block is inlined where nodes
+// and lists are made and released; nodePool.cpp opens new blocks.
+namespace pools {
+struct FreeBlock {
+  FreeBlock* next;
+};
+// Blocks of one size: the free ones given back, then the rest of the chunk in use.
+struct Pool {
+  FreeBlock* free = nullptr;
+  char* cursor = nullptr;
+  char* end = nullptr;
+};
+inline constinit Pool nodes;
+// Nodes handed out and not yet given back. When the last one comes back (a game's tree is
+// released before the next game's root is made), the free list is dropped and the blocks are
+// handed out again in address order: a free list left by releasing a tree is scattered, and
+// following it costs a cache miss per node, where walking a block is read ahead by the cache.
+inline constinit std::size_t liveNodes = 0;
+inline constinit std::size_t nextNodeBlock = 0;  // the index of the block after the one in use
+inline constinit Pool smallBlocks;
+
+// Moves the node cursor on to the next block of nodes of `size` bytes, allocating it when
+// every block is in use. Kept out of takeNode, which then saves no registers on its usual path.
+void openNextNodeBlock(std::size_t size);
+// Allocates a new chunk of small blocks for the cursor.
+void openSmallChunk();
+}  // namespace pools
+
 // Nodes are handed out from blocks of many nodes and go back to a list of free ones: a reply
 // records dozens of them at once, and they all have one size, `size`, the same at every call.
 // A node starts on a cache line of its own. The blocks are never handed back: a released tree's
 // nodes serve the next game. Under AddressSanitizer a free node stays poisoned, so a use after
 // release is reported.
-[[nodiscard]] void* takeNode(std::size_t size);
-void giveNode(void* node, std::size_t size) noexcept;
-inline constexpr std::size_t cacheLineSize = 64;
+[[nodiscard]] inline void* takeNode(std::size_t size) {
+  ++pools::liveNodes;
+  if (pools::FreeBlock* node = pools::nodes.free; node != nullptr) {
+    TARNWICK_UNPOISON(node, size);
+    pools::nodes.free = node->next;
+    // Released nodes lie scattered; the next one is fetched while this one is being filled.
+#ifndef TARNWICK_ASAN
+    if (pools::nodes.free != nullptr) __builtin_prefetch(pools::nodes.free, 1);
+#endif
+    return node;
+  }
+  if (pools::nodes.cursor == pools::nodes.end) pools::openNextNodeBlock(size);
+  void* node = pools::nodes.cursor;
+  pools::nodes.cursor += size;
+  TARNWICK_UNPOISON(node, size);  // a block handed out again was poisoned when freed
+  return node;
+}
 
-// The size of a list's block (its 8-byte header) of two change records of the move tree, a
-// capture's, each a pointer and 8 bytes (moveTree.h holds the records to it). Such blocks come
-// and go with every capture a trial records, so they have a pool of their own, as nodes have;
-// under AddressSanitizer each is allocated on its own, so that misuse is reported.
-inline constexpr std::size_t smallBlockSize = 8 + 2 * (sizeof(void*) + 8);
-[[nodiscard]] void* takeSmallBlock();
-void giveSmallBlock(void* block) noexcept;
+inline void giveNode(void* node, std::size_t size) noexcept {
+  if (--pools::liveNodes == 0) {
+    // Every node is free: the blocks are handed out again from the first.
+    pools::nodes = {};
+    pools::nextNodeBlock = 0;
+  } else {
+    auto* freed = static_cast<pools::FreeBlock*>(node);
+    freed->next = pools::nodes.free;
+    pools::nodes.free = freed;
+  }
+  TARNWICK_POISON(node, size);
+}
+
+// Blocks of smallBlockSize come and go with every capture a trial records, so they have a pool
+// of their own, as nodes have; under AddressSanitizer each is allocated on its own, so that
+// misuse is reported.
+[[nodiscard]] inline void* takeSmallBlock() {
+#ifdef TARNWICK_ASAN
+  return ::operator new(smallBlockSize);  // each block checked on its own
+#else
+  if (pools::FreeBlock* block = pools::smallBlocks.free; block != nullptr) {
+    pools::smallBlocks.free = block->next;
+    return block;
+  }
+  if (pools::smallBlocks.cursor == pools::smallBlocks.end) pools::openSmallChunk();
+  void* block = pools::smallBlocks.cursor;
+  pools::smallBlocks.cursor += smallBlockSize;
+  return block;
+#endif
+}
+
+inline void giveSmallBlock(void* block) noexcept {
+#ifdef TARNWICK_ASAN
+  ::operator delete(block);
+#else
+  auto* freed = static_cast<pools::FreeBlock*>(block);
+  freed->next = pools::smallBlocks.free;
+  pools::smallBlocks.free = freed;
+#endif
+}
 
 // A growable list of plain records held in one pointer and, for the first `InlineCount`
 // elements, in place: most nodes of the move tree hold one change record and no continuation,
