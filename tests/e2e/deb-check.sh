@@ -70,7 +70,10 @@ head -1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-ma
   grep -q '^Copyright: 2026 the Tarnwick developers$' "$copyright" &&
   [ "$(grep -c '^License: MIT$' "$copyright")" -eq 2 ] ||
   fail "the copyright file does not name the project's copyright and the MIT licence in Debian's format"
-licence_text=$(sed -n '/^License: MIT$/,$p' "$copyright" | tail -n +2 | sed 's/^ //; s/^\.$//')
+# The stand-alone paragraph "License: MIT" holds the text, a space before each line, " ." for
+# an empty one.
+licence_text=$(awk 'text { print } previous == "" && $0 == "License: MIT" { text = 1 } { previous = $0 }' \
+  "$copyright" | sed 's/^ //; s/^\.$//')
 [ "$licence_text" = "$(sed -n '/^Permission/,$p' "$source_dir/LICENSE")" ] ||
   fail "the copyright file's licence text is not LICENSE's:
 $(diff <(sed -n '/^Permission/,$p' "$source_dir/LICENSE") <(echo "$licence_text"))"
