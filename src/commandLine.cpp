@@ -99,8 +99,9 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments, Protoc
 
 std::string usageText(const ProgramDescription& program) {
   const std::string name(program.name);
-  return "Usage: " + name + " [--frozen-clock SECONDS] [--fault KIND[@PLY[+]][=VALUE]]... [--think MS|clock]\n       " +
-         name + " --help | --version\n";
+  const std::string indent(name.size() + 8, ' ');
+  return "Usage: " + name + " [--frozen-clock SECONDS] [--fault KIND[@PLY[+]][=VALUE]]...\n" + indent +
+         "[--think MS|clock]\n       " + name + " --help | --version\n";
 }
 
 constexpr std::string_view xboardKinds =
@@ -136,10 +137,11 @@ std::string helpText(const ProgramDescription& program) {
          std::string(program.kind == Protocol::uci ? uciKinds : xboardKinds) +
          "\n"
          "  --think MS|clock        answer MS milliseconds after each request, or after the time\n"
-         "                          the clock allows (" +
-         std::string(program.kind == Protocol::uci ? "go's wtime, btime, winc, binc, movestogo, movetime"
+         "                          the clock allows: " +
+         std::string(program.kind == Protocol::uci ? "go's wtime, btime, winc, binc, movestogo,\n"
+                                                     "                          movetime"
                                                    : "time, otim, level, st") +
-         ")\n"
+         "\n"
          "  --help                  print this help and exit\n"
          "  --version               print the version and the licence and exit\n"
          "\n"

@@ -155,7 +155,7 @@ std::optional<Fault> parseFault(std::string_view text, Protocol protocol, std::s
   const auto known =
       std::find_if(std::begin(kindNames), std::end(kindNames), [&](const KindName& k) { return k.name == name; });
   if (known == std::end(kindNames)) {
-    why = "unknown fault kind '" + std::string(name) + "' in '--fault' " + shown;
+    why = "unknown fault kind '" + std::string(name) + "'";
     return std::nullopt;
   }
   if (known->only && *known->only != protocol) {
@@ -176,7 +176,7 @@ std::optional<Fault> parseFault(std::string_view text, Protocol protocol, std::s
     }
     const auto ply = wholeNumber(plyText, 0, maxPly);
     if (!ply) {
-      why = "invalid ply in '--fault' " + shown + ": a number of half-moves from 0 to 100000, then + for every reply";
+      why = "invalid ply in fault " + shown + ": a number of half-moves from 0 to 100000, then + for every reply";
       return std::nullopt;
     }
     fault.ply = static_cast<int>(*ply);
