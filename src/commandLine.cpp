@@ -61,19 +61,16 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments, Protoc
       return line;
     }
     bool missing = false;
+    std::string why;
     if (const auto fault = optionValue(arguments, i, "--fault", missing)) {
-      if (missing) return refusal("option '--fault' needs a fault: KIND[@PLY[+]][=VALUE]");
-      std::string why;
-      const auto read = parseFault(*fault, protocol, why);
-      if (!read) return refusal(why);
+      const auto read = missing ? std::nullopt : parseFault(*fault, protocol, why);
+      if (!read) return refusal(missing ? "option '--fault' needs a fault: KIND[@PLY[+]][=VALUE]" : why);
       line.faults.push_back(*read);
       continue;
     }
     if (const auto think = optionValue(arguments, i, "--think", missing)) {
-      if (missing) return refusal("option '--think' needs a number of milliseconds or clock");
-      std::string why;
-      line.think = parseThink(*think, why);
-      if (!line.think) return refusal(why);
+      line.think = missing ? std::nullopt : parseThink(*think, why);
+      if (!line.think) return refusal(missing ? "option '--think' needs a number of milliseconds or clock" : why);
       continue;
     }
     std::optional<std::string_view> value;
@@ -104,49 +101,53 @@ std::string usageText(const ProgramDescription& program) {
          "[--think MS|clock]\n       " + name + " --help | --version\n";
 }
 
-constexpr std::string_view xboardKinds =
-    "illegal, malformed, silent, mute,\n"
-    "                          late=MS, crash, exit=CODE, noise, flood=N, longline=BYTES,\n"
+// The help's lines for --fault and --think, which name each program's own kinds and clock.
+constexpr std::string_view faultHelpStart =
+    "  --fault KIND[@PLY[+]][=VALUE]\n"
+    "                          misbehave on purpose, for testing chess software: from the\n"
+    "                          game's ply PLY (0), once a game or with + at every reply;\n"
+    "                          repeatable. KIND: illegal, malformed, silent, mute,\n"
+    "                          late=MS, crash, exit=CODE, noise, flood=N, longline=BYTES,\n";
+constexpr std::string_view xboardFaultHelp =
     "                          crlf, slowstart=MS, slowquit=MS, noquit, claim, resign,\n"
-    "                          offerdraw, refuse";
-constexpr std::string_view uciKinds =
-    "illegal, malformed, silent, mute,\n"
-    "                          late=MS, crash, exit=CODE, noise, flood=N, longline=BYTES,\n"
+    "                          offerdraw, refuse\n"
+    "  --think MS|clock        answer MS milliseconds after each request, or after the time\n"
+    "                          the clock allows: time, otim, level, st\n";
+constexpr std::string_view uciFaultHelp =
     "                          badpv, badponder, spaces, crlf, slowstart=MS, nouciok,\n"
-    "                          noreadyok, slowquit=MS, noquit";
+    "                          noreadyok, slowquit=MS, noquit\n"
+    "  --think MS|clock        answer MS milliseconds after each request, or after the time\n"
+    "                          the clock allows: go's wtime, btime, winc, binc, movestogo,\n"
+    "                          movetime\n";
 
 std::string helpText(const ProgramDescription& program) {
-  const std::string name(program.name);
-  return usageText(program) + "\n" + std::string(versionLine) +
-         ", a chess engine that answers at once with one of its legal moves,\n"
-         "picked by the clock's seconds.\n"
-         "Protocol: " +
-         std::string(program.protocol) +
-         ", on standard input and output,\n"
-         "for a chess GUI that starts it through a pipe or for a person at a terminal.\n"
-         "Without options it starts at once and waits for commands.\n"
-         "\n"
-         "Options:\n"
-         "  --frozen-clock SECONDS  read the clock as SECONDS (whole seconds since 1970) for the\n"
-         "                          whole run, so that the moves depend on the position alone\n"
-         "                          and a game replays identically\n"
-         "  --fault KIND[@PLY[+]][=VALUE]\n"
-         "                          misbehave on purpose, for testing chess software: from the\n"
-         "                          game's ply PLY (0), once a game or with + at every reply;\n"
-         "                          repeatable. KIND: " +
-         std::string(program.kind == Protocol::uci ? uciKinds : xboardKinds) +
-         "\n"
-         "  --think MS|clock        answer MS milliseconds after each request, or after the time\n"
-         "                          the clock allows: " +
-         std::string(program.kind == Protocol::uci ? "go's wtime, btime, winc, binc, movestogo,\n"
-                                                     "                          movetime"
-                                                   : "time, otim, level, st") +
-         "\n"
-         "  --help                  print this help and exit\n"
-         "  --version               print the version and the licence and exit\n"
-         "\n"
-         "The manual: man " +
-         name + " (section 6, games)\n";
+  std::string text = usageText(program);
+  text.append("\n")
+      .append(versionLine)
+      .append(
+          ", a chess engine that answers at once with one of its legal moves,\n"
+          "picked by the clock's seconds.\n"
+          "Protocol: ")
+      .append(program.protocol)
+      .append(
+          ", on standard input and output,\n"
+          "for a chess GUI that starts it through a pipe or for a person at a terminal.\n"
+          "Without options it starts at once and waits for commands.\n"
+          "\n"
+          "Options:\n"
+          "  --frozen-clock SECONDS  read the clock as SECONDS (whole seconds since 1970) for the\n"
+          "                          whole run, so that the moves depend on the position alone\n"
+          "                          and a game replays identically\n")
+      .append(faultHelpStart)
+      .append(program.kind == Protocol::uci ? uciFaultHelp : xboardFaultHelp)
+      .append(
+          "  --help                  print this help and exit\n"
+          "  --version               print the version and the licence and exit\n"
+          "\n"
+          "The manual: man ")
+      .append(program.name)
+      .append(" (section 6, games)\n");
+  return text;
 }
 
 std::optional<int> prepareStart(const ProgramDescription& program, int argc, char* argv[], Game& game,

@@ -4,13 +4,13 @@
 #include <charconv>
 #include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <iostream>
 #include <mutex>
 #include <thread>
 #include <utility>
 
 #include "board.h"
-#include "frontEnd.h"
 #include "game.h"
 #include "piece.h"
 
@@ -70,44 +70,34 @@ std::optional<std::int64_t> wholeNumber(std::string_view text, std::int64_t low,
   return number;
 }
 
-std::string valueWanted(V value) {
-  switch (value) {
-    case V::milliseconds:
-      return "=MS, a number of milliseconds from 0 to 86400000";
-    case V::status:
-      return "=CODE, an exit status from 0 to 255";
-    case V::count:
-      return "=N, a number of lines from 1 to 1000000";
-    case V::bytes:
-      return "=BYTES, a number of bytes from 32 to 16777216";
-    case V::none:
-      break;
-  }
-  return "";
-}
+// What each kind of value takes: its range, and how a refusal says it.
+struct ValueRule {
+  std::int64_t low;
+  std::int64_t high;
+  const char* wanted;
+};
+constexpr ValueRule valueRules[] = {
+    {0, 0, ""},
+    {0, maxMilliseconds, "=MS, a number of milliseconds from 0 to 86400000"},
+    {0, 255, "=CODE, an exit status from 0 to 255"},
+    {1, maxLines, "=N, a number of lines from 1 to 1000000"},
+    {minLineBytes, maxLineBytes, "=BYTES, a number of bytes from 32 to 16777216"},
+};
 
-std::pair<std::int64_t, std::int64_t> valueRange(V value) {
-  switch (value) {
-    case V::milliseconds:
-      return {0, maxMilliseconds};
-    case V::status:
-      return {0, 255};
-    case V::count:
-      return {1, maxLines};
-    case V::bytes:
-      return {minLineBytes, maxLineBytes};
-    case V::none:
-      break;
+// Seconds written as decimals ("2", "0.5") in whole milliseconds, or nothing.
+std::optional<std::int64_t> decimalMilliseconds(std::string_view text) {
+  const std::size_t point = text.find('.');
+  const auto whole = wholeNumber(text.substr(0, point), 0, maxMilliseconds / 1000);
+  if (!whole) return std::nullopt;
+  std::int64_t milliseconds = *whole * 1000;
+  if (point == std::string_view::npos) return milliseconds;
+  std::int64_t scale = 100;
+  for (const char digit : text.substr(point + 1)) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    milliseconds += (digit - '0') * scale;
+    scale /= 10;
   }
-  return {0, 0};
-}
-
-// The line with two spaces between its words and one after the last.
-std::string spacedOut(std::string_view line) {
-  if (line.empty()) return std::string(line);
-  std::string spaced;
-  for (const char c : line) spaced += c == ' ' ? std::string_view("  ") : std::string_view(&c, 1);
-  return spaced + ' ';
+  return milliseconds;
 }
 
 // A number of milliseconds from a token, or nothing; GUIs send negative times when a clock ran out.
@@ -147,55 +137,50 @@ void sleepFor(std::int64_t milliseconds) {
 }  // namespace
 
 std::optional<Fault> parseFault(std::string_view text, Protocol protocol, std::string& why) {
-  std::string shown(1, '\'');
-  shown.append(text).push_back('\'');
-  std::string_view rest = text;
-  const std::size_t nameEnd = rest.find_first_of("@=");
-  const std::string_view name = rest.substr(0, nameEnd);
-  const auto known =
-      std::find_if(std::begin(kindNames), std::end(kindNames), [&](const KindName& k) { return k.name == name; });
-  if (known == std::end(kindNames)) {
-    why = "unknown fault kind '" + std::string(name) + "'";
+  const std::string_view name = text.substr(0, text.find_first_of("@="));
+  const KindName* known = nullptr;
+  for (const KindName& kind : kindNames) {
+    if (kind.name == name) known = &kind;
+  }
+  if (known == nullptr) {
+    why.assign("unknown fault kind '").append(name).push_back('\'');
     return std::nullopt;
   }
+  why.assign("fault kind '").append(name).append("' ");
   if (known->only && *known->only != protocol) {
-    why = "fault kind '" + std::string(name) + "' is for the " + (protocol == Protocol::uci ? "xboard" : "UCI") +
-          " program only";
+    why.append("is for the ").append(protocol == Protocol::uci ? "xboard" : "UCI").append(" program only");
     return std::nullopt;
   }
   Fault fault;
   fault.kind = known->kind;
-  rest.remove_prefix(name.size());
+  std::string_view rest = text.substr(name.size());
   if (rest.starts_with('@')) {
-    rest.remove_prefix(1);
-    std::string_view plyText = rest.substr(0, rest.find('='));
-    rest.remove_prefix(plyText.size());
-    if (plyText.ends_with('+')) {
-      fault.everyReply = true;
-      plyText.remove_suffix(1);
-    }
+    std::string_view plyText = rest.substr(1, rest.find('=') - 1);
+    rest.remove_prefix(plyText.size() + 1);
+    fault.everyReply = plyText.ends_with('+');
+    if (fault.everyReply) plyText.remove_suffix(1);
     const auto ply = wholeNumber(plyText, 0, maxPly);
     if (!ply) {
-      why = "invalid ply in fault " + shown + ": a number of half-moves from 0 to 100000, then + for every reply";
+      why.assign("invalid ply in fault '")
+          .append(text)
+          .append("': a number of half-moves from 0 to 100000, then + for every reply");
       return std::nullopt;
     }
     fault.ply = static_cast<int>(*ply);
   }
+  const ValueRule& rule = valueRules[static_cast<int>(known->value)];
   if (known->value == V::none) {
-    if (!rest.empty()) {
-      why = "fault kind '" + std::string(name) + "' takes no value: " + shown;
-      return std::nullopt;
-    }
+    if (rest.empty()) return fault;
+    why.append("takes no value");
+  } else if (const auto value =
+                 rest.starts_with('=') ? wholeNumber(rest.substr(1), rule.low, rule.high) : std::nullopt) {
+    fault.value = *value;
     return fault;
+  } else {
+    why.append("needs ").append(rule.wanted);
   }
-  const auto [low, high] = valueRange(known->value);
-  const auto value = rest.starts_with('=') ? wholeNumber(rest.substr(1), low, high) : std::nullopt;
-  if (!value) {
-    why = "fault kind '" + std::string(name) + "' needs " + valueWanted(known->value) + ": " + shown;
-    return std::nullopt;
-  }
-  fault.value = *value;
-  return fault;
+  why.append(": '").append(text).push_back('\'');
+  return std::nullopt;
 }
 
 std::optional<ThinkTime> parseThink(std::string_view text, std::string& why) {
@@ -227,15 +212,17 @@ std::string illegalMoveIn(Game& game) {
   PieceList pieces;
   game.getBoard()->getPieces(game.getTurn(), pieces);
   // Pawns last: a pawn's step to the last rank would need a promotion letter.
-  std::stable_partition(pieces.begin(), pieces.end(), [](const Piece* piece) { return !piece->isPawn(); });
-  for (const Piece* piece : pieces) {
-    for (int x = 0; x < 8; ++x) {
-      for (int y = 0; y < 8; ++y) {
-        if (game.getBoard()->getPiece(x, y) != nullptr || (piece->isPawn() && (y == 0 || y == 7))) continue;
-        const std::string text{static_cast<char>('a' + piece->getX()), static_cast<char>('1' + piece->getY()),
-                               static_cast<char>('a' + x), static_cast<char>('1' + y)};
-        if (!game.move(text)) return text;
-        game.moveBack();
+  for (const bool pawns : {false, true}) {
+    for (const Piece* piece : pieces) {
+      if (piece->isPawn() != pawns) continue;
+      for (int x = 0; x < 8; ++x) {
+        for (int y = 0; y < 8; ++y) {
+          if (game.getBoard()->getPiece(x, y) != nullptr || (piece->isPawn() && (y == 0 || y == 7))) continue;
+          const std::string text{static_cast<char>('a' + piece->getX()), static_cast<char>('1' + piece->getY()),
+                                 static_cast<char>('a' + x), static_cast<char>('1' + y)};
+          if (!game.move(text)) return text;
+          game.moveBack();
+        }
       }
     }
   }
@@ -251,9 +238,10 @@ bool Faults::has(FaultKind kind) const {
   return std::any_of(faults.begin(), faults.end(), [kind](const Fault& f) { return f.kind == kind; });
 }
 
-int Faults::ply() const { return std::max(0, plyNow() - plyBase); }
+int Faults::ply() const { return std::max(0, plyNow(plyContext) - plyBase); }
 
-Fault* Faults::firing(FaultKind kind, int atPly) {
+// Out of line: the replies ask it for kind after kind, and one copy is all the web build needs.
+[[gnu::noinline]] Fault* Faults::firing(FaultKind kind, int atPly) {
   for (Fault& fault : faults) {
     if (fault.kind != kind || atPly < fault.ply) continue;
     if (fault.everyReply) return &fault;
@@ -267,7 +255,7 @@ Fault* Faults::firing(FaultKind kind, int atPly) {
 
 void Faults::newGame() {
   plyBase = 0;
-  plyBase = plyNow();
+  plyBase = plyNow(plyContext);
   lastReplyPly = -1;
   ++gamesStarted;
   for (Fault& fault : faults) fault.firedThisGame = false;
@@ -296,28 +284,56 @@ void Faults::writeLines(std::string text) {
     return;
   }
   std::string shaped;
-  std::string_view rest = text;
-  while (true) {
-    const std::size_t end = rest.find('\n');
-    const std::string_view line = rest.substr(0, end);
-    shaped += spaces ? spacedOut(line) : std::string(line);
-    shaped += crlf ? "\r\n" : "\n";
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 1);
+  auto endLine = [&] {
+    if (spaces && !shaped.empty() && shaped.back() != '\n') shaped += ' ';
+    if (crlf) shaped += '\r';
+    shaped += '\n';
+  };
+  for (const char c : text) {
+    if (c == '\n') {
+      endLine();
+    } else if (c == ' ' && spaces) {
+      shaped += "  ";
+    } else {
+      shaped += c;
+    }
   }
+  endLine();
   writeRaw(shaped);
 }
 
-void Faults::hold(std::function<void()> write, std::int64_t milliseconds, bool blocksInput) {
+void Faults::hold(Held reply, std::int64_t milliseconds) {
   releaseNow();  // one reply at a time: a new one ends the wait for the last
-  held = Held{std::move(write), Clock::now() + std::chrono::milliseconds(milliseconds), blocksInput, {}};
+  reply.due = Clock::now() + std::chrono::milliseconds(milliseconds);
+  held.emplace(std::move(reply));
 }
 
 void Faults::releaseNow() {
   if (!held) return;
-  const auto write = std::move(held->write);
+  Held reply = std::move(*held);
   held.reset();
-  write();
+  if (reply.game == nullptr || stillWanted(reply)) deliver(reply);
+}
+
+bool Faults::stillWanted(const Held& reply) const {
+  // A held move is played only for the position it was chosen in, while the engine still plays
+  // it (an edit begins a new game).
+  return reply.game == nullptr || (reply.game->moveTree->actual == reply.node && gamesStarted == reply.games &&
+                                   reply.game->playAs == reply.game->getTurn());
+}
+
+void Faults::deliver(const Held& reply) {
+  replyPly = reply.ply;
+  if (!reply.before.empty()) writeLines(reply.before);
+  if (reply.game != nullptr && reply.text.empty()) {
+    playMove(reply.move);
+  } else {
+    writeLines(reply.text);
+    // The xboard engine does not play a move it did not announce as its own; after a claim or
+    // resignation it plays on only after "go".
+    if (reply.game != nullptr && !reply.text.starts_with("move ")) reply.game->playAs = -1;
+  }
+  replyPly = -1;
 }
 
 bool Faults::fireWhenDue() {
@@ -345,7 +361,7 @@ bool Faults::wake() {
   fireWhenDue();
   while (!queued.empty() && !(held && held->blocksInput)) {
     const std::string line = std::move(queued.front());
-    queued.pop_front();
+    queued.erase(queued.begin());
     if (!handler(line)) return false;
   }
   return true;
@@ -418,23 +434,28 @@ void Faults::readInput(std::istream& in, const LineHandler& handle) {
 }
 
 std::string Faults::linesBefore(int atPly, const std::string& move) {
+  const bool uci = protocol == Protocol::uci;
   std::string lines;
-  auto add = [&lines](const std::string& line) {
-    if (!lines.empty()) lines += '\n';
-    lines += line;
-  };
-  if (firing(FaultKind::noise, atPly) != nullptr) add(std::string(noiseLine));
+  if (firing(FaultKind::noise, atPly) != nullptr) lines.append(noiseLine).push_back('\n');
   if (const Fault* flood = firing(FaultKind::flood, atPly)) {
     for (std::int64_t k = 1; k <= flood->value; ++k) {
-      add(protocol == Protocol::uci ? "info depth 1 currmove " + move + " currmovenumber " + std::to_string(k)
-                                    : "1 0 0 " + std::to_string(k) + " " + move);
+      const std::string count = std::to_string(k);
+      if (uci) {
+        lines.append("info depth 1 currmove ").append(move).append(" currmovenumber ").append(count);
+      } else {
+        lines.append("1 0 0 ").append(count).append(" ").append(move);
+      }
+      lines.push_back('\n');
     }
   }
   if (const Fault* longLine = firing(FaultKind::longline, atPly)) {
-    std::string line = protocol == Protocol::uci ? "info string " : "1 0 0 0 " + move + " ";
-    line.resize(static_cast<std::size_t>(std::max<std::int64_t>(longLine->value, std::int64_t(line.size()))), 'x');
-    add(line);
+    const std::size_t start = lines.size();
+    lines.append(uci ? "info string " : "1 0 0 0 ");
+    if (!uci) lines.append(move).push_back(' ');
+    lines.resize(std::max(lines.size(), start + static_cast<std::size_t>(longLine->value)), 'x');
+    lines.push_back('\n');
   }
+  if (!lines.empty()) lines.pop_back();
   return lines;
 }
 
@@ -463,7 +484,7 @@ std::int64_t Faults::thinkMilliseconds(Game& game, const std::vector<std::string
   return allottedMilliseconds(remaining, increment, movesToGo, moveTime);
 }
 
-void Faults::answerXboardMove(Game& game, const std::string& move, const std::function<void()>& play) {
+void Faults::answerXboardMove(Game& game, const std::string& move) {
   const int atPly = ply();
   noteReply(atPly);
   if (firing(FaultKind::crash, atPly) != nullptr) std::abort();
@@ -472,44 +493,32 @@ void Faults::answerXboardMove(Game& game, const std::string& move, const std::fu
     game.playAs = -1;  // no move for this position until "go"
     return;
   }
-  std::string before = linesBefore(atPly, move);
-  if (firing(FaultKind::offerdraw, atPly) != nullptr) before = before.empty() ? "offer draw" : before + "\noffer draw";
-  std::string instead;
+  Held reply;
+  reply.game = &game;
+  reply.node = game.moveTree->actual;
+  reply.games = gamesStarted;
+  reply.ply = atPly;
+  reply.move = move;
+  reply.before = linesBefore(atPly, move);
+  if (firing(FaultKind::offerdraw, atPly) != nullptr) {
+    reply.before.append(reply.before.empty() ? "" : "\n").append("offer draw");
+  }
   game.goActualLayout();
   if (firing(FaultKind::illegal, atPly) != nullptr) {
-    instead = "move " + illegalMoveIn(game);
+    reply.text = "move " + illegalMoveIn(game);
   } else if (firing(FaultKind::malformed, atPly) != nullptr) {
-    instead = "move z9z9";
+    reply.text = "move z9z9";
   } else if (firing(FaultKind::claim, atPly) != nullptr) {
-    instead = game.getTurn() == 0 ? "1-0 {White mates}" : "0-1 {Black mates}";
+    reply.text = game.getTurn() == 0 ? "1-0 {White mates}" : "0-1 {Black mates}";
   } else if (firing(FaultKind::resign, atPly) != nullptr) {
-    instead = "resign";
+    reply.text = "resign";
   }
   const Fault* late = firing(FaultKind::late, atPly);
   const std::int64_t delay = thinkMilliseconds(game, nullptr) + (late != nullptr ? late->value : 0);
-  // A held move is played only for the position it was chosen in, while the engine still plays it.
-  auto stillWanted = [this, &game, node = game.moveTree->actual, startedGames = gamesStarted] {
-    return game.moveTree->actual == node && gamesStarted == startedGames && !editMode && game.playAs == game.getTurn();
-  };
-  auto reply = [this, &game, before, instead, play, stillWanted, atPly, delayed = delay > 0] {
-    if (delayed && !stillWanted()) return;
-    replyPly = atPly;
-    if (!before.empty()) writeLines(before);
-    if (instead.empty()) {
-      play();
-    } else {
-      writeLines(instead);
-      // The engine does not play the move it announced; after a claim or resignation it plays
-      // on only after "go".
-      if (!instead.starts_with("move ")) game.playAs = -1;
-    }
-    replyPly = -1;
-  };
   if (delay > 0) {
-    hold(reply, delay, false);
-    held->stillWanted = stillWanted;
+    hold(std::move(reply), delay);
   } else {
-    reply();
+    deliver(reply);
   }
 }
 
@@ -538,12 +547,7 @@ bool Faults::takesCommand(const std::string& line) {
     // level MOVES BASE INCREMENT: BASE in minutes or minutes:seconds, INCREMENT in seconds.
     if (args.size() > 1) movesPerSession = static_cast<int>(signedNumber(args[1]).value_or(0));
     if (args.size() > 3) {
-      const std::string inc(args[3]);
-      char* end = nullptr;
-      const double seconds = std::strtod(inc.c_str(), &end);
-      if (end == inc.c_str() + inc.size() && seconds >= 0 && seconds < 86400) {
-        incrementTime = static_cast<std::int64_t>(seconds * 1000);
-      }
+      if (const auto increment = decimalMilliseconds(args[3])) incrementTime = *increment;
     }
     secondsPerMove = -1;
     return true;
@@ -559,30 +563,26 @@ bool Faults::answerGo(Game& game, const std::vector<std::string_view>& args, boo
   if (const Fault* exit = firing(FaultKind::exit, atPly)) std::exit(static_cast<int>(exit->value));
   if (firing(FaultKind::silent, atPly) != nullptr) return false;
   const std::string before = linesBefore(atPly, move);
-  if (!before.empty()) info = before + "\n" + info;
+  if (!before.empty()) info.insert(0, before + "\n");
   if (firing(FaultKind::badpv, atPly) != nullptr) {
     // After the move, its start square is empty: the same move again is illegal there.
     const std::size_t firstEnd = info.find('\n', before.empty() ? 0 : before.size() + 1);
     info.insert(firstEnd == std::string::npos ? info.size() : firstEnd, " " + move);
   }
-  if (firing(FaultKind::illegal, atPly) != nullptr) {
-    bestMove = "bestmove " + illegalMoveIn(game);
-  } else if (firing(FaultKind::malformed, atPly) != nullptr) {
-    bestMove = "bestmove z9z9";
-  } else if (firing(FaultKind::badponder, atPly) != nullptr) {
-    bestMove = "bestmove " + move + " ponder " + move;
+  const bool illegal = firing(FaultKind::illegal, atPly) != nullptr;
+  const bool malformed = !illegal && firing(FaultKind::malformed, atPly) != nullptr;
+  if (illegal || malformed || (firing(FaultKind::badponder, atPly) != nullptr)) {
+    bestMove.assign("bestmove ").append(illegal ? illegalMoveIn(game) : malformed ? "z9z9" : move);
+    if (!illegal && !malformed) bestMove.append(" ponder ").append(move);
   }
   const Fault* late = firing(FaultKind::late, atPly);
   if (open) return true;  // held until "stop" or "ponderhit", as always
   const std::int64_t delay = thinkMilliseconds(game, &args) + (late != nullptr ? late->value : 0);
   if (delay == 0) return true;
-  hold(
-      [this, text = info + "\n" + bestMove, atPly] {
-        replyPly = atPly;
-        writeLines(text);
-        replyPly = -1;
-      },
-      delay, false);
+  Held reply;
+  reply.ply = atPly;
+  reply.text.append(info).append("\n").append(bestMove);
+  hold(std::move(reply), delay);
   return false;
 }
 
@@ -590,7 +590,11 @@ void Faults::finishHandshake(const std::string& line) {
   const int atPly = ply();
   if (protocol == Protocol::uci && firing(FaultKind::nouciok, atPly) != nullptr) return;
   if (const Fault* slow = firing(FaultKind::slowstart, atPly)) {
-    hold([this, line] { writeLines(line); }, slow->value, protocol == Protocol::xboard);
+    Held reply;
+    reply.ply = atPly;
+    reply.text = line;
+    reply.blocksInput = protocol == Protocol::xboard;
+    hold(std::move(reply), slow->value);
     return;
   }
   writeLines(line);

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <iosfwd>
 #include <optional>
@@ -16,6 +15,7 @@
 #include <vector>
 
 class Game;
+class Move;
 
 enum class Protocol { xboard, uci };
 
@@ -89,8 +89,12 @@ class Faults {
   Protocol protocol;
   std::vector<Fault> faults;
   ThinkTime think;
-  // The half-moves of the game before the position on the board, as the front end counts them.
-  std::function<int()> plyNow = [] { return 0; };
+  // The half-moves of the game before the position on the board, as the front end counts them
+  // (given `plyContext`).
+  int (*plyNow)(const void* context) = [](const void*) { return 0; };
+  const void* plyContext = nullptr;
+  // xboard: makes and announces the engine's move as it does without faults.
+  void (*playMove)(const std::string& move) = nullptr;
 
   // Where a line is written: `text` is one or more lines without the last line feed; written
   // with the line faults in force (mute, crlf, spaces), flushed.
@@ -102,8 +106,8 @@ class Faults {
   // ends, a held reply is still written when due.
   void readInput(std::istream& in, const LineHandler& handle);
 
-  // xboard: the engine's move reply. `play` makes and announces the move as the engine does.
-  void answerXboardMove(Game& game, const std::string& move, const std::function<void()>& play);
+  // xboard: the engine's move reply, made by playMove unless a fault says otherwise.
+  void answerXboardMove(Game& game, const std::string& move);
   // xboard: true when the opponent's legal move at this ply is to be refused.
   [[nodiscard]] bool refusesMove();
   // xboard: true when the line was taken here: "?" while a move is held, and under --think
@@ -129,13 +133,11 @@ class Faults {
   // A held reply, if there is one, is written now ("stop", xboard's "?").
   void releaseNow();
   // True while a move reply is held back.
-  [[nodiscard]] bool holdingMove() const {
-    return held && !held->blocksInput && (!held->stillWanted || held->stillWanted());
-  }
+  [[nodiscard]] bool holdingMove() const { return held && !held->blocksInput && stillWanted(*held); }
 
   // The browser, which cannot wait: a line in (queued while the handshake is held), the time
   // until the next held reply is due (-1 for none) and the step that writes what is due.
-  LineHandler handler;
+  bool (*handler)(const std::string& line) = nullptr;
   bool offerLine(const std::string& line);
   [[nodiscard]] std::int64_t millisecondsUntilDue() const;
   bool wake();
@@ -143,11 +145,17 @@ class Faults {
   std::int64_t quitDelay = 0;
 
  private:
+  // A reply waiting for its time: lines to write, or (xboard) the move to play.
   struct Held {
-    std::function<void()> write;
+    std::string before;  // lines written first
+    std::string text;    // the reply's lines; xboard: what replaces the move, or empty
+    std::string move;    // xboard: the move to play
+    int ply = 0;         // the ply of the position it answers
     Clock::time_point due;
-    bool blocksInput = false;
-    std::function<bool()> stillWanted;  // false once the reply is for a position left behind
+    bool blocksInput = false;  // no input is handled before it (xboard's feature line)
+    Game* game = nullptr;      // xboard: the game it is for, at `node` of its `games`th game
+    const Move* node = nullptr;
+    unsigned games = 0;
   };
 
   [[nodiscard]] int ply() const;
@@ -156,7 +164,10 @@ class Faults {
   // Notes a move reply at `ply`: one earlier than the last begins a new game.
   void noteReply(int ply);
   [[nodiscard]] bool has(FaultKind kind) const;
-  void hold(std::function<void()> write, std::int64_t milliseconds, bool blocksInput);
+  void hold(Held reply, std::int64_t milliseconds);
+  // False once a held xboard move is for a position the game has left.
+  [[nodiscard]] bool stillWanted(const Held& reply) const;
+  void deliver(const Held& reply);
   // Writes the held reply when its time has come; true when it did.
   bool fireWhenDue();
   // The lines that fire before a reply (noise, flood, longline); `pv` is the move for xboard's
@@ -165,8 +176,8 @@ class Faults {
   [[nodiscard]] std::int64_t thinkMilliseconds(Game& game, const std::vector<std::string_view>* goArgs);
 
   std::optional<Held> held;
-  std::deque<std::string> queued;  // browser input read while the handshake is held
-  bool timed = false;              // a fault or --think waits while input is read
+  std::vector<std::string> queued;  // browser input read while the handshake is held
+  bool timed = false;               // a fault or --think waits while input is read
   bool muted = false;
   bool crlf = false;
   bool spaces = false;

@@ -53,7 +53,7 @@ void engineReply() {
   if (activeFaults != nullptr && activeFaults->holdingMove()) return;
   const std::string reply = currentGame->chooseMove();
   if (reply.starts_with(noMove)) return;
-  if (activeFaults != nullptr) return activeFaults->answerXboardMove(*currentGame, reply, [reply] { playMove(reply); });
+  if (activeFaults != nullptr) return activeFaults->answerXboardMove(*currentGame, reply);
   playMove(reply);
 }
 
@@ -153,7 +153,8 @@ void greet() {
     handleOutput(featureLine);
     return;
   }
-  activeFaults->plyNow = gamePly;
+  activeFaults->plyNow = [](const void*) { return gamePly(); };
+  activeFaults->playMove = playMove;
   activeFaults->finishHandshake(featureLine);
 }
 

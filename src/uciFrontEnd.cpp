@@ -151,7 +151,10 @@ void UciFrontEnd::endOfInput() {
 }
 
 void UciFrontEnd::attachFaults() {
-  activeFaults->plyNow = [this] { return static_cast<int>(lineMoves.size()); };
+  activeFaults->plyContext = this;
+  activeFaults->plyNow = [](const void* uci) {
+    return static_cast<int>(static_cast<const UciFrontEnd*>(uci)->lineMoves.size());
+  };
 }
 
 bool UciFrontEnd::handleLine(std::string_view line) {

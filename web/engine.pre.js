@@ -9,9 +9,9 @@
 //   engine.endInputBytes()   the same as bytes
 //   engine.takeBytes(stream) the bytes written to stream 1 (output) or 2 (error) so far
 //   engine.status            null while the program runs, its exit status once it has ended
-//   engine.dueIn()           with --fault or --think: milliseconds until a held reply is due, -1 for none
+//   engine.dueIn()           with --fault or --think: milliseconds until a held reply is due, -1 for
+//                            none; once the program has ended, how long it lingers (-1: for ever)
 //   engine.wake()            writes what is due by then; returns the reply lines
-//   engine.quitDelay()       after "quit": milliseconds the program lingers (slowquit), -1 for ever (noquit)
 
 // Under node the command line is the caller's, not node's own.
 if (!Module['arguments']) Module['arguments'] = [];
@@ -101,26 +101,17 @@ Module['status'] = null;
   };
 
   Module['dueIn'] = function () {
-    return Module['status'] === null ? Module['_tarnwickDue']() : -1;
-  };
-
-  Module['quitDelay'] = function () {
-    return Module['_tarnwickQuitDelay']();
+    return Module['_tarnwickDue']();
   };
 
   Module['wake'] = function () {
-    if (Module['status'] === null) {
-      try {
-        Module['_tarnwickWake']();
-      } catch (error) {
-        if (!(error instanceof ExitStatus)) throw error;
-        Module['status'] = error.status;
-      }
+    try {
+      if (Module['status'] === null) Module['_tarnwickWake']();
+    } catch (error) {
+      if (!(error instanceof ExitStatus)) throw error;
+      Module['status'] = error.status;
     }
-    noteStatus();
-    return splitLines(pendingOut + decoder.decode(Module['takeBytes'](1)), function (rest) {
-      pendingOut = rest;
-    });
+    return Module['readLines']();
   };
 
   Module['send'] = function (line) {

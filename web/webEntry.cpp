@@ -49,12 +49,13 @@ std::size_t tarnwickTakenSize() { return captured().taken.size(); }
 
 int tarnwickStatus() { return captured().status; }
 
-int tarnwickDue() { return activeFaults == nullptr ? -1 : static_cast<int>(activeFaults->millisecondsUntilDue()); }
+int tarnwickDue() {
+  if (activeFaults == nullptr) return tarnwickStatus() < 0 ? -1 : 0;
+  return static_cast<int>(tarnwickStatus() < 0 ? activeFaults->millisecondsUntilDue() : activeFaults->quitDelay);
+}
 
 int tarnwickWake() {
   if (tarnwickStatus() >= 0) return 0;
   if (activeFaults != nullptr && !activeFaults->wake()) return 0;
   return tarnwickStatus() < 0 ? 1 : 0;
 }
-
-int tarnwickQuitDelay() { return activeFaults == nullptr ? 0 : static_cast<int>(activeFaults->quitDelay); }

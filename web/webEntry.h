@@ -35,11 +35,10 @@ std::size_t tarnwickTakenSize();
 // "quit"; -1 while it runs.
 int tarnwickStatus();
 
-// With --fault or --think, which the browser's program cannot wait for itself: the milliseconds
-// until a held reply is due (-1 when none is held), the step that writes what is due (and
-// handles the lines that waited for it; 0 once the program has ended), and how long the
-// program lingers after "quit" (-1: for ever).
+// With --fault or --think, which the browser's program cannot wait for itself: while it runs,
+// the milliseconds until a held reply is due (-1 when none is held); once it has ended, how long
+// it lingers (slowquit; -1 for ever, noquit). tarnwickWake writes what is due (and handles the
+// lines that waited for it); 0 once the program has ended.
 int tarnwickDue();
 int tarnwickWake();
-int tarnwickQuitDelay();
 }

@@ -66,7 +66,7 @@ if (part === 'node') {
     assert.deepEqual(engine.send('d2d4'), ['Illegal move: d2d4']);
     engine.send('quit');
     assert.equal(engine.status, 0);
-    assert.equal(engine.quitDelay(), 300);
+    assert.equal(engine.dueIn(), 300, 'the time it lingers after quit');
   });
 
   test('a frozen run with faults gives the native program\'s bytes', async () => {
