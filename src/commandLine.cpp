@@ -101,25 +101,6 @@ std::string usageText(const ProgramDescription& program) {
          "[--think MS|clock]\n       " + name + " --help | --version\n";
 }
 
-// The help's lines for --fault and --think, which name each program's own kinds and clock.
-constexpr std::string_view faultHelpStart =
-    "  --fault KIND[@PLY[+]][=VALUE]\n"
-    "                          misbehave on purpose, for testing chess software: from the\n"
-    "                          game's ply PLY (0), once a game or with + at every reply;\n"
-    "                          repeatable. KIND: illegal, malformed, silent, mute,\n"
-    "                          late=MS, crash, exit=CODE, noise, flood=N, longline=BYTES,\n";
-constexpr std::string_view xboardFaultHelp =
-    "                          crlf, slowstart=MS, slowquit=MS, noquit, claim, resign,\n"
-    "                          offerdraw, refuse\n"
-    "  --think MS|clock        answer MS milliseconds after each request, or after the time\n"
-    "                          the clock allows: time, otim, level, st\n";
-constexpr std::string_view uciFaultHelp =
-    "                          badpv, badponder, spaces, crlf, slowstart=MS, nouciok,\n"
-    "                          noreadyok, slowquit=MS, noquit\n"
-    "  --think MS|clock        answer MS milliseconds after each request, or after the time\n"
-    "                          the clock allows: go's wtime, btime, winc, binc, movestogo,\n"
-    "                          movetime\n";
-
 std::string helpText(const ProgramDescription& program) {
   std::string text = usageText(program);
   text.append("\n")
@@ -138,8 +119,13 @@ std::string helpText(const ProgramDescription& program) {
           "  --frozen-clock SECONDS  read the clock as SECONDS (whole seconds since 1970) for the\n"
           "                          whole run, so that the moves depend on the position alone\n"
           "                          and a game replays identically\n")
-      .append(faultHelpStart)
-      .append(program.kind == Protocol::uci ? uciFaultHelp : xboardFaultHelp)
+      .append(
+          "  --fault KIND[@PLY[+]][=VALUE]\n"
+          "                          misbehave on purpose, for testing chess software, from the\n"
+          "                          game's ply PLY (0), once a game or with + at every reply;\n"
+          "                          repeatable (the kinds: the manual)\n"
+          "  --think MS|clock        answer MS milliseconds after each request, or after the time\n"
+          "                          the clock allows\n")
       .append(
           "  --help                  print this help and exit\n"
           "  --version               print the version and the licence and exit\n"

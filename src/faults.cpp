@@ -20,36 +20,21 @@ namespace {
 
 struct KindName {
   std::string_view name;
-  FaultKind kind;
-  enum class Value { none, milliseconds, status, count, bytes } value;
-  std::optional<Protocol> only;  // the one protocol that has it
+  enum class Value : std::uint8_t { none, milliseconds, status, count, bytes } value;
+  char only;  // the one protocol that has it: 'x' (xboard), 'u' (UCI), or 0 for both
 };
 
 using V = KindName::Value;
+// In the order of FaultKind.
 constexpr KindName kindNames[] = {
-    {"illegal", FaultKind::illegal, V::none, {}},
-    {"malformed", FaultKind::malformed, V::none, {}},
-    {"silent", FaultKind::silent, V::none, {}},
-    {"mute", FaultKind::mute, V::none, {}},
-    {"late", FaultKind::late, V::milliseconds, {}},
-    {"crash", FaultKind::crash, V::none, {}},
-    {"exit", FaultKind::exit, V::status, {}},
-    {"noise", FaultKind::noise, V::none, {}},
-    {"flood", FaultKind::flood, V::count, {}},
-    {"longline", FaultKind::longline, V::bytes, {}},
-    {"badpv", FaultKind::badpv, V::none, Protocol::uci},
-    {"badponder", FaultKind::badponder, V::none, Protocol::uci},
-    {"spaces", FaultKind::spaces, V::none, Protocol::uci},
-    {"crlf", FaultKind::crlf, V::none, {}},
-    {"slowstart", FaultKind::slowstart, V::milliseconds, {}},
-    {"nouciok", FaultKind::nouciok, V::none, Protocol::uci},
-    {"noreadyok", FaultKind::noreadyok, V::none, Protocol::uci},
-    {"slowquit", FaultKind::slowquit, V::milliseconds, {}},
-    {"noquit", FaultKind::noquit, V::none, {}},
-    {"claim", FaultKind::claim, V::none, Protocol::xboard},
-    {"resign", FaultKind::resign, V::none, Protocol::xboard},
-    {"offerdraw", FaultKind::offerdraw, V::none, Protocol::xboard},
-    {"refuse", FaultKind::refuse, V::none, Protocol::xboard},
+    {"illegal", V::none, 0},     {"malformed", V::none, 0},    {"silent", V::none, 0},
+    {"mute", V::none, 0},        {"late", V::milliseconds, 0}, {"crash", V::none, 0},
+    {"exit", V::status, 0},      {"noise", V::none, 0},        {"flood", V::count, 0},
+    {"longline", V::bytes, 0},   {"badpv", V::none, 'u'},      {"badponder", V::none, 'u'},
+    {"spaces", V::none, 'u'},    {"crlf", V::none, 0},         {"slowstart", V::milliseconds, 0},
+    {"nouciok", V::none, 'u'},   {"noreadyok", V::none, 'u'},  {"slowquit", V::milliseconds, 0},
+    {"noquit", V::none, 0},      {"claim", V::none, 'x'},      {"resign", V::none, 'x'},
+    {"offerdraw", V::none, 'x'}, {"refuse", V::none, 'x'},
 };
 
 constexpr std::int64_t maxMilliseconds = 86'400'000;  // a day
@@ -147,12 +132,12 @@ std::optional<Fault> parseFault(std::string_view text, Protocol protocol, std::s
     return std::nullopt;
   }
   why.assign("fault kind '").append(name).append("' ");
-  if (known->only && *known->only != protocol) {
+  if (known->only != 0 && known->only != (protocol == Protocol::uci ? 'u' : 'x')) {
     why.append("is for the ").append(protocol == Protocol::uci ? "xboard" : "UCI").append(" program only");
     return std::nullopt;
   }
   Fault fault;
-  fault.kind = known->kind;
+  fault.kind = static_cast<FaultKind>(known - kindNames);
   std::string_view rest = text.substr(name.size());
   if (rest.starts_with('@')) {
     std::string_view plyText = rest.substr(1, rest.find('=') - 1);
@@ -191,8 +176,9 @@ std::optional<ThinkTime> parseThink(std::string_view text, std::string& why) {
   }
   const auto milliseconds = wholeNumber(text, 0, maxMilliseconds);
   if (!milliseconds) {
-    why = "invalid thinking time for '--think': '" + std::string(text) +
-          "' (a number of milliseconds from 0 to 86400000, or clock)";
+    why.assign("invalid thinking time for '--think': '")
+        .append(text)
+        .append("' (a number of milliseconds from 0 to 86400000, or clock)");
     return std::nullopt;
   }
   think.mode = ThinkTime::Mode::fixed;
@@ -302,17 +288,19 @@ void Faults::writeLines(std::string text) {
   writeRaw(shaped);
 }
 
-void Faults::hold(Held reply, std::int64_t milliseconds) {
+Faults::Held& Faults::hold(std::int64_t milliseconds) {
   releaseNow();  // one reply at a time: a new one ends the wait for the last
-  reply.due = Clock::now() + std::chrono::milliseconds(milliseconds);
-  held.emplace(std::move(reply));
+  held = Held{};
+  held.due = Clock::now() + std::chrono::milliseconds(milliseconds);
+  holding = true;
+  return held;
 }
 
 void Faults::releaseNow() {
-  if (!held) return;
-  Held reply = std::move(*held);
-  held.reset();
-  if (reply.game == nullptr || stillWanted(reply)) deliver(reply);
+  if (!holding) return;
+  holding = false;
+  const Held reply = std::move(held);
+  if (stillWanted(reply)) deliver(reply);
 }
 
 bool Faults::stillWanted(const Held& reply) const {
@@ -324,33 +312,27 @@ bool Faults::stillWanted(const Held& reply) const {
 
 void Faults::deliver(const Held& reply) {
   replyPly = reply.ply;
-  if (!reply.before.empty()) writeLines(reply.before);
-  if (reply.game != nullptr && reply.text.empty()) {
-    playMove(reply.move);
-  } else {
-    writeLines(reply.text);
-    // The xboard engine does not play a move it did not announce as its own; after a claim or
-    // resignation it plays on only after "go".
-    if (reply.game != nullptr && !reply.text.starts_with("move ")) reply.game->playAs = -1;
-  }
+  if (!reply.text.empty()) writeLines(reply.text);
+  if (!reply.move.empty()) playMove(reply.move);
+  if (reply.stopsPlaying) reply.game->playAs = -1;
   replyPly = -1;
 }
 
 bool Faults::fireWhenDue() {
-  if (!held || Clock::now() < held->due) return false;
+  if (!holding || Clock::now() < held.due) return false;
   releaseNow();
   return true;
 }
 
 std::int64_t Faults::millisecondsUntilDue() const {
-  if (!held) return -1;
+  if (!holding) return -1;
   // Rounded up: a timer set for it finds the reply due.
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(held->due - Clock::now()).count();
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(held.due - Clock::now()).count();
   return std::max<std::int64_t>(left, 0);
 }
 
 bool Faults::offerLine(const std::string& line) {
-  if (held && held->blocksInput) {
+  if (holding && held.blocksInput) {
     queued.push_back(line);
     return true;
   }
@@ -359,7 +341,7 @@ bool Faults::offerLine(const std::string& line) {
 
 bool Faults::wake() {
   fireWhenDue();
-  while (!queued.empty() && !(held && held->blocksInput)) {
+  while (!queued.empty() && !(holding && held.blocksInput)) {
     const std::string line = std::move(queued.front());
     queued.erase(queued.begin());
     if (!handler(line)) return false;
@@ -407,16 +389,16 @@ void Faults::readInput(std::istream& in, const LineHandler& handle) {
     {
       std::unique_lock lock(queue->mutex);
       for (;;) {
-        if (held && Clock::now() >= held->due) break;
-        if (!queue->lines.empty() && !(held && held->blocksInput)) {
+        if (holding && Clock::now() >= held.due) break;
+        if (!queue->lines.empty() && !(holding && held.blocksInput)) {
           line = std::move(queue->lines.front());
           queue->lines.pop_front();
           haveLine = true;
           break;
         }
-        if (queue->ended && queue->lines.empty() && !held) return;
-        if (held) {
-          queue->arrived.wait_until(lock, held->due);
+        if (queue->ended && queue->lines.empty() && !holding) return;
+        if (holding) {
+          queue->arrived.wait_until(lock, held.due);
         } else {
           queue->arrived.wait(lock);
         }
@@ -493,33 +475,37 @@ void Faults::answerXboardMove(Game& game, const std::string& move) {
     game.playAs = -1;  // no move for this position until "go"
     return;
   }
-  Held reply;
+  const Fault* late = firing(FaultKind::late, atPly);
+  const std::int64_t delay = thinkMilliseconds(game, nullptr) + (late != nullptr ? late->value : 0);
+  Held now;
+  Held& reply = delay > 0 ? hold(delay) : now;
   reply.game = &game;
   reply.node = game.moveTree->actual;
   reply.games = gamesStarted;
   reply.ply = atPly;
-  reply.move = move;
-  reply.before = linesBefore(atPly, move);
-  if (firing(FaultKind::offerdraw, atPly) != nullptr) {
-    reply.before.append(reply.before.empty() ? "" : "\n").append("offer draw");
-  }
+  reply.text = linesBefore(atPly, move);
+  if (firing(FaultKind::offerdraw, atPly) != nullptr)
+    reply.text.append(reply.text.empty() ? "" : "\n").append("offer draw");
   game.goActualLayout();
+  // In place of the move, or nothing: the engine does not play a move it did not announce as its
+  // own, and after a claim or resignation it plays on only after "go".
+  std::string instead;
   if (firing(FaultKind::illegal, atPly) != nullptr) {
-    reply.text = "move " + illegalMoveIn(game);
+    instead = "move " + illegalMoveIn(game);
   } else if (firing(FaultKind::malformed, atPly) != nullptr) {
-    reply.text = "move z9z9";
+    instead = "move z9z9";
   } else if (firing(FaultKind::claim, atPly) != nullptr) {
-    reply.text = game.getTurn() == 0 ? "1-0 {White mates}" : "0-1 {Black mates}";
+    instead = game.getTurn() == 0 ? "1-0 {White mates}" : "0-1 {Black mates}";
   } else if (firing(FaultKind::resign, atPly) != nullptr) {
-    reply.text = "resign";
+    instead = "resign";
   }
-  const Fault* late = firing(FaultKind::late, atPly);
-  const std::int64_t delay = thinkMilliseconds(game, nullptr) + (late != nullptr ? late->value : 0);
-  if (delay > 0) {
-    hold(std::move(reply), delay);
+  if (instead.empty()) {
+    reply.move = move;
   } else {
-    deliver(reply);
+    reply.stopsPlaying = !instead.starts_with("move ");
+    reply.text.append(reply.text.empty() ? "" : "\n").append(instead);
   }
+  if (delay == 0) deliver(reply);
 }
 
 bool Faults::refusesMove() { return firing(FaultKind::refuse, ply()) != nullptr; }
@@ -562,13 +548,12 @@ bool Faults::answerGo(Game& game, const std::vector<std::string_view>& args, boo
   if (firing(FaultKind::crash, atPly) != nullptr) std::abort();
   if (const Fault* exit = firing(FaultKind::exit, atPly)) std::exit(static_cast<int>(exit->value));
   if (firing(FaultKind::silent, atPly) != nullptr) return false;
-  const std::string before = linesBefore(atPly, move);
-  if (!before.empty()) info.insert(0, before + "\n");
   if (firing(FaultKind::badpv, atPly) != nullptr) {
     // After the move, its start square is empty: the same move again is illegal there.
-    const std::size_t firstEnd = info.find('\n', before.empty() ? 0 : before.size() + 1);
-    info.insert(firstEnd == std::string::npos ? info.size() : firstEnd, " " + move);
+    info.insert(std::min(info.find('\n'), info.size()), " " + move);
   }
+  const std::string before = linesBefore(atPly, move);
+  if (!before.empty()) info = before + "\n" + info;
   const bool illegal = firing(FaultKind::illegal, atPly) != nullptr;
   const bool malformed = !illegal && firing(FaultKind::malformed, atPly) != nullptr;
   if (illegal || malformed || (firing(FaultKind::badponder, atPly) != nullptr)) {
@@ -579,10 +564,9 @@ bool Faults::answerGo(Game& game, const std::vector<std::string_view>& args, boo
   if (open) return true;  // held until "stop" or "ponderhit", as always
   const std::int64_t delay = thinkMilliseconds(game, &args) + (late != nullptr ? late->value : 0);
   if (delay == 0) return true;
-  Held reply;
+  Held& reply = hold(delay);
   reply.ply = atPly;
-  reply.text.append(info).append("\n").append(bestMove);
-  hold(std::move(reply), delay);
+  reply.text = info + "\n" + bestMove;
   return false;
 }
 
@@ -590,11 +574,10 @@ void Faults::finishHandshake(const std::string& line) {
   const int atPly = ply();
   if (protocol == Protocol::uci && firing(FaultKind::nouciok, atPly) != nullptr) return;
   if (const Fault* slow = firing(FaultKind::slowstart, atPly)) {
-    Held reply;
+    Held& reply = hold(slow->value);
     reply.ply = atPly;
     reply.text = line;
     reply.blocksInput = protocol == Protocol::xboard;
-    hold(std::move(reply), slow->value);
     return;
   }
   writeLines(line);

@@ -133,7 +133,7 @@ class Faults {
   // A held reply, if there is one, is written now ("stop", xboard's "?").
   void releaseNow();
   // True while a move reply is held back.
-  [[nodiscard]] bool holdingMove() const { return held && !held->blocksInput && stillWanted(*held); }
+  [[nodiscard]] bool holdingMove() const { return holding && !held.blocksInput && stillWanted(held); }
 
   // The browser, which cannot wait: a line in (queued while the handshake is held), the time
   // until the next held reply is due (-1 for none) and the step that writes what is due.
@@ -147,13 +147,13 @@ class Faults {
  private:
   // A reply waiting for its time: lines to write, or (xboard) the move to play.
   struct Held {
-    std::string before;  // lines written first
-    std::string text;    // the reply's lines; xboard: what replaces the move, or empty
-    std::string move;    // xboard: the move to play
-    int ply = 0;         // the ply of the position it answers
+    std::string text;  // the reply's lines, written first
+    std::string move;  // xboard: the move to play then, if any
+    int ply = 0;       // the ply of the position it answers
     Clock::time_point due;
-    bool blocksInput = false;  // no input is handled before it (xboard's feature line)
-    Game* game = nullptr;      // xboard: the game it is for, at `node` of its `games`th game
+    bool blocksInput = false;   // no input is handled before it (xboard's feature line)
+    bool stopsPlaying = false;  // xboard: the engine plays neither side after it
+    Game* game = nullptr;       // xboard: the game it is for, at `node` of its `games`th game
     const Move* node = nullptr;
     unsigned games = 0;
   };
@@ -164,7 +164,8 @@ class Faults {
   // Notes a move reply at `ply`: one earlier than the last begins a new game.
   void noteReply(int ply);
   [[nodiscard]] bool has(FaultKind kind) const;
-  void hold(Held reply, std::int64_t milliseconds);
+  // Holds a new reply, due in `milliseconds`, for the caller to fill in.
+  Held& hold(std::int64_t milliseconds);
   // False once a held xboard move is for a position the game has left.
   [[nodiscard]] bool stillWanted(const Held& reply) const;
   void deliver(const Held& reply);
@@ -175,7 +176,8 @@ class Faults {
   [[nodiscard]] std::string linesBefore(int ply, const std::string& move);
   [[nodiscard]] std::int64_t thinkMilliseconds(Game& game, const std::vector<std::string_view>* goArgs);
 
-  std::optional<Held> held;
+  Held held;
+  bool holding = false;
   std::vector<std::string> queued;  // browser input read while the handshake is held
   bool timed = false;               // a fault or --think waits while input is read
   bool muted = false;

@@ -101,7 +101,7 @@ Module['status'] = null;
   };
 
   Module['dueIn'] = function () {
-    return Module['_tarnwickDue']();
+    return Module['_tarnwickDue'](Module['status'] === null ? 0 : 1);
   };
 
   Module['wake'] = function () {

@@ -49,9 +49,9 @@ std::size_t tarnwickTakenSize() { return captured().taken.size(); }
 
 int tarnwickStatus() { return captured().status; }
 
-int tarnwickDue() {
-  if (activeFaults == nullptr) return tarnwickStatus() < 0 ? -1 : 0;
-  return static_cast<int>(tarnwickStatus() < 0 ? activeFaults->millisecondsUntilDue() : activeFaults->quitDelay);
+int tarnwickDue(int ended) {
+  if (activeFaults == nullptr) return ended != 0 ? 0 : -1;
+  return static_cast<int>(ended != 0 ? activeFaults->quitDelay : activeFaults->millisecondsUntilDue());
 }
 
 int tarnwickWake() {
