@@ -95,10 +95,14 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments, Protoc
 }
 
 std::string usageText(const ProgramDescription& program) {
-  const std::string name(program.name);
-  const std::string indent(name.size() + 8, ' ');
-  return "Usage: " + name + " [--frozen-clock SECONDS] [--fault KIND[@PLY[+]][=VALUE]]...\n" + indent +
-         "[--think MS|clock]\n       " + name + " --help | --version\n";
+  std::string usage("Usage: ");
+  usage.append(program.name)
+      .append(" [--frozen-clock SECONDS] [--fault KIND[@PLY[+]][=VALUE]]...\n")
+      .append(program.name.size() + 8, ' ')
+      .append("[--think MS|clock]\n       ")
+      .append(program.name)
+      .append(" --help | --version\n");
+  return usage;
 }
 
 std::string helpText(const ProgramDescription& program) {
@@ -120,12 +124,9 @@ std::string helpText(const ProgramDescription& program) {
           "                          whole run, so that the moves depend on the position alone\n"
           "                          and a game replays identically\n")
       .append(
-          "  --fault KIND[@PLY[+]][=VALUE]\n"
-          "                          misbehave on purpose, for testing chess software, from the\n"
-          "                          game's ply PLY (0), once a game or with + at every reply;\n"
-          "                          repeatable (the kinds: the manual)\n"
-          "  --think MS|clock        answer MS milliseconds after each request, or after the time\n"
-          "                          the clock allows\n")
+          "  --fault KIND[@PLY[+]][=VALUE], --think MS|clock\n"
+          "                          misbehave on purpose, or take time to answer, for testing\n"
+          "                          chess software (the manual has the kinds)\n")
       .append(
           "  --help                  print this help and exit\n"
           "  --version               print the version and the licence and exit\n"

@@ -63,10 +63,10 @@ struct ValueRule {
 };
 constexpr ValueRule valueRules[] = {
     {0, 0, ""},
-    {0, maxMilliseconds, "=MS, a number of milliseconds from 0 to 86400000"},
+    {0, maxMilliseconds, "=MS, milliseconds from 0 to 86400000"},
     {0, 255, "=CODE, an exit status from 0 to 255"},
-    {1, maxLines, "=N, a number of lines from 1 to 1000000"},
-    {minLineBytes, maxLineBytes, "=BYTES, a number of bytes from 32 to 16777216"},
+    {1, maxLines, "=N, lines from 1 to 1000000"},
+    {minLineBytes, maxLineBytes, "=BYTES, bytes from 32 to 16777216"},
 };
 
 // Seconds written as decimals ("2", "0.5") in whole milliseconds, or nothing.
@@ -148,7 +148,7 @@ std::optional<Fault> parseFault(std::string_view text, Protocol protocol, std::s
     if (!ply) {
       why.assign("invalid ply in fault '")
           .append(text)
-          .append("': a number of half-moves from 0 to 100000, then + for every reply");
+          .append("': half-moves from 0 to 100000, then + for every reply");
       return std::nullopt;
     }
     fault.ply = static_cast<int>(*ply);
@@ -178,7 +178,7 @@ std::optional<ThinkTime> parseThink(std::string_view text, std::string& why) {
   if (!milliseconds) {
     why.assign("invalid thinking time for '--think': '")
         .append(text)
-        .append("' (a number of milliseconds from 0 to 86400000, or clock)");
+        .append("' (milliseconds from 0 to 86400000, or clock)");
     return std::nullopt;
   }
   think.mode = ThinkTime::Mode::fixed;
@@ -194,25 +194,15 @@ std::int64_t allottedMilliseconds(std::int64_t remaining, std::int64_t increment
   return std::clamp<std::int64_t>(share, 0, std::max<std::int64_t>(remaining - clockMargin, 0));
 }
 
-std::string illegalMoveIn(Game& game) {
-  PieceList pieces;
-  game.getBoard()->getPieces(game.getTurn(), pieces);
-  // Pawns last: a pawn's step to the last rank would need a promotion letter.
-  for (const bool pawns : {false, true}) {
-    for (const Piece* piece : pieces) {
-      if (piece->isPawn() != pawns) continue;
-      for (int x = 0; x < 8; ++x) {
-        for (int y = 0; y < 8; ++y) {
-          if (game.getBoard()->getPiece(x, y) != nullptr || (piece->isPawn() && (y == 0 || y == 7))) continue;
-          const std::string text{static_cast<char>('a' + piece->getX()), static_cast<char>('1' + piece->getY()),
-                                 static_cast<char>('a' + x), static_cast<char>('1' + y)};
-          if (!game.move(text)) return text;
-          game.moveBack();
-        }
-      }
-    }
-  }
-  return "a1a1";  // a full board: no piece may stay where it stands
+std::string illegalMoveIn(const Game& game) {
+  // The king two ranks up or down the board: a king never moves so, castling included.
+  const Piece* king = game.getKing(game.getTurn());
+  const int x = king != nullptr ? king->getX() : 0;
+  const int y = king != nullptr ? king->getY() : 0;
+  if (!Piece::onBoard(x, y)) return "e1e3";
+  const int to = y >= 2 ? y - 2 : y + 2;
+  return {static_cast<char>('a' + x), static_cast<char>('1' + y), static_cast<char>('a' + x),
+          static_cast<char>('1' + to)};
 }
 
 Faults::Faults(Protocol protocol_, std::vector<Fault> faults_, ThinkTime think_)
@@ -434,7 +424,9 @@ std::string Faults::linesBefore(int atPly, const std::string& move) {
     const std::size_t start = lines.size();
     lines.append(uci ? "info string " : "1 0 0 0 ");
     if (!uci) lines.append(move).push_back(' ');
-    lines.resize(std::max(lines.size(), start + static_cast<std::size_t>(longLine->value)), 'x');
+    lines.append(static_cast<std::size_t>(
+                     std::max<std::int64_t>(longLine->value - static_cast<std::int64_t>(lines.size() - start), 0)),
+                 'x');
     lines.push_back('\n');
   }
   if (!lines.empty()) lines.pop_back();

@@ -74,9 +74,9 @@ struct ThinkTime {
 [[nodiscard]] std::int64_t allottedMilliseconds(std::int64_t remaining, std::int64_t increment, int movesToGo,
                                                 std::int64_t moveTime);
 
-// A move text that is well formed but not legal for the side to move: a piece of that side to an
-// empty square its rule forbids or that leaves its king attacked. The game is as it was after.
-[[nodiscard]] std::string illegalMoveIn(Game& game);
+// A move text that is well formed but never legal for the side to move: its king two ranks up
+// or down the board.
+[[nodiscard]] std::string illegalMoveIn(const Game& game);
 
 class Faults {
  public:

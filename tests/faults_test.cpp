@@ -523,20 +523,20 @@ TEST(FaultOptions, EveryKindsBadValueIsRefused) {
       {{"--fault", "gremlin"}, Protocol::uci, "unknown fault kind 'gremlin'"},
       {{"--fault=late@2+=x"},
        Protocol::uci,
-       "fault kind 'late' needs =MS, a number of milliseconds from 0 to 86400000: 'late@2+=x'"},
+       "fault kind 'late' needs =MS, milliseconds from 0 to 86400000: 'late@2+=x'"},
       {{"--fault", "illegal@-1"},
        Protocol::xboard,
-       "invalid ply in fault 'illegal@-1': a number of half-moves from 0 to 100000, then + for every reply"},
+       "invalid ply in fault 'illegal@-1': half-moves from 0 to 100000, then + for every reply"},
       {{"--fault", "illegal@"},
        Protocol::uci,
-       "invalid ply in fault 'illegal@': a number of half-moves from 0 to 100000, then + for every reply"},
+       "invalid ply in fault 'illegal@': half-moves from 0 to 100000, then + for every reply"},
       {{"--think"}, Protocol::uci, "option '--think' needs a number of milliseconds or clock"},
       {{"--think", "soon"},
        Protocol::xboard,
-       "invalid thinking time for '--think': 'soon' (a number of milliseconds from 0 to 86400000, or clock)"},
+       "invalid thinking time for '--think': 'soon' (milliseconds from 0 to 86400000, or clock)"},
       {{"--think=-5"},
        Protocol::uci,
-       "invalid thinking time for '--think': '-5' (a number of milliseconds from 0 to 86400000, or clock)"},
+       "invalid thinking time for '--think': '-5' (milliseconds from 0 to 86400000, or clock)"},
   };
   std::vector<Refused> all = cases;
   const std::vector<std::string> valueless = {"illegal",   "malformed", "silent", "mute",      "crash",  "noise",
@@ -562,12 +562,12 @@ TEST(FaultOptions, EveryKindsBadValueIsRefused) {
     add(kind + "@3", Protocol::uci, "fault kind '" + kind + "' is for the xboard program only");
   }
   const std::vector<std::pair<std::string, std::string>> valued = {
-      {"late", "=MS, a number of milliseconds from 0 to 86400000"},
-      {"slowstart", "=MS, a number of milliseconds from 0 to 86400000"},
-      {"slowquit", "=MS, a number of milliseconds from 0 to 86400000"},
+      {"late", "=MS, milliseconds from 0 to 86400000"},
+      {"slowstart", "=MS, milliseconds from 0 to 86400000"},
+      {"slowquit", "=MS, milliseconds from 0 to 86400000"},
       {"exit", "=CODE, an exit status from 0 to 255"},
-      {"flood", "=N, a number of lines from 1 to 1000000"},
-      {"longline", "=BYTES, a number of bytes from 32 to 16777216"}};
+      {"flood", "=N, lines from 1 to 1000000"},
+      {"longline", "=BYTES, bytes from 32 to 16777216"}};
   const std::vector<std::string> tooMuch = {"86400001", "86400001", "86400001", "256", "1000001", "16777217"};
   for (std::size_t k = 0; k < valued.size(); ++k) {
     const auto& [kind, wanted] = valued[k];
@@ -575,9 +575,8 @@ TEST(FaultOptions, EveryKindsBadValueIsRefused) {
       add(text, Protocol::uci, "fault kind '" + kind + "' needs " + wanted + ": '" + text + "'");
     }
   }
-  add("flood=0", Protocol::xboard, "fault kind 'flood' needs =N, a number of lines from 1 to 1000000: 'flood=0'");
-  add("longline=31", Protocol::xboard,
-      "fault kind 'longline' needs =BYTES, a number of bytes from 32 to 16777216: 'longline=31'");
+  add("flood=0", Protocol::xboard, "fault kind 'flood' needs =N, lines from 1 to 1000000: 'flood=0'");
+  add("longline=31", Protocol::xboard, "fault kind 'longline' needs =BYTES, bytes from 32 to 16777216: 'longline=31'");
   for (const Refused& c : all) {
     const CommandLine line = parseCommandLine(c.arguments, c.protocol);
     const std::string shown = ::testing::PrintToString(c.arguments);

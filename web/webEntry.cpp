@@ -54,8 +54,6 @@ int tarnwickDue(int ended) {
   return static_cast<int>(ended != 0 ? activeFaults->quitDelay : activeFaults->millisecondsUntilDue());
 }
 
-int tarnwickWake() {
-  if (tarnwickStatus() >= 0) return 0;
-  if (activeFaults != nullptr && !activeFaults->wake()) return 0;
-  return tarnwickStatus() < 0 ? 1 : 0;
+void tarnwickWake() {
+  if (activeFaults != nullptr && tarnwickStatus() < 0) activeFaults->wake();
 }

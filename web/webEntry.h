@@ -39,7 +39,7 @@ int tarnwickStatus();
 // (`ended` 0),
 // the milliseconds until a held reply is due (-1 when none is held); once it has ended, how long
 // it lingers (slowquit; -1 for ever, noquit). tarnwickWake writes what is due (and handles the
-// lines that waited for it); 0 once the program has ended.
+// lines that waited for it).
 int tarnwickDue(int ended);
-int tarnwickWake();
+void tarnwickWake();
 }
