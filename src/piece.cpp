@@ -386,10 +386,6 @@ bool King::isLeagal(int x, int y) {
 
 bool King::castleLegal(int x, int y) {
   Board* board = gm->getBoard();
-  if (gm->chess960) {
-    Piece* const rook = onBoard(x, y) ? castlingRook(x, y) : nullptr;
-    return rook != nullptr && castleLegal960(rook);
-  }
   if (std::abs(x - X) != 2 || (x != 2 && x != 6) || hasMoved) return false;
   if (board->getPiece(x, y) != nullptr) return false;
   // The tests of the squares come before the check tests: none of them changes anything, so
@@ -549,10 +545,12 @@ void King::visitMoves(Add&& add) {
       if ((i != 0 || j != 0) && onBoard(X + i, Y + j) && targetFree(X + i, Y + j)) add(X + i, Y + j, char{0});
     }
   }
+  // A king that has moved castles no more, in either chess.
+  if (hasMoved) return;
   const int homeRank = color == 0 ? 0 : 7;
   if (gm->chess960) {
     // Onto the castling rook: the one on the h side first, as g before c in standard chess.
-    if (hasMoved || Y != homeRank) return;
+    if (Y != homeRank) return;
     for (int x : {7, 6, 5, 4, 3, 2, 1, 0}) {
       if (x == X) continue;
       Piece* const rook = castlingRook(x, homeRank);

@@ -204,8 +204,8 @@ class King final : public Piece {
   bool causesCheck(int x, int y) override;
   void listMoves(MoveCodes& moves) override;
   std::size_t countMoves() override;
-  // May this king castle to (x, y)? Leaves the grid and the king's fields as it found them. In
-  // Chess960, (x, y) is the square of the castling rook.
+  // May this king castle to (x, y) in standard chess? Leaves the grid and the king's fields as it
+  // found them. Chess960's castling has its own test (castleLegal960).
   [[nodiscard]] bool castleLegal(int x, int y);
   // Calls add(x, y, 0) for each move listMoves lists, in its order.
   template <class Add>
