@@ -58,10 +58,10 @@ class Game {
   void setupBoard();
   // Sets up the position of a FEN record as a new game: the pieces, the side to move (the root
   // of the move tree has its parity), castling rights as the rooks' first-move flags (read as
-  // Chess960's when chess960 is on), the en-passant pawn; the move counters are read and ignored. The engine plays the
-  // side not to move, as after resetGame. What the reader refuses (see readFen), words after the record and, for
-  // reachable positions, the side not to move in check are refused: the game is left as it was and `fault`, when given,
-  // says why.
+  // Chess960's when chess960 is on), the en-passant pawn; the move counters are read and
+  // ignored. The engine plays the side not to move, as after resetGame. What the reader refuses
+  // (see readFen), words after the record and, for reachable positions, the side not to move in
+  // check are refused: the game is left as it was and `fault`, when given, says why.
   bool setupFen(std::string_view fen, std::string* fault = nullptr, FenPositions positions = FenPositions::reachable);
   // The same for a record already read, whose words after it are the caller's business.
   bool setupFen(const FenRecord& record, std::string* fault = nullptr);
