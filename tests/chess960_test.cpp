@@ -124,13 +124,15 @@ TEST(Chess960Fixture, HoldsEveryStartPositionByTheNumbering) {
   EXPECT_EQ(startRank(959), "RKRNNQBB");
 }
 
-// The start positions in shards that ctest runs side by side.
+// The start positions in shards that ctest runs side by side; the ones counted to depth 4 (every
+// twentieth) are spread over all the shards.
 constexpr int shards = 16;
 
 class Chess960Starts : public ::testing::TestWithParam<int> {};
 
 TEST_P(Chess960Starts, CountAsTheReference) {
-  for (int number = GetParam(); number < 960; number += shards) {
+  for (int number = 0; number < 960; ++number) {
+    if ((number + number / 20) % shards != GetParam()) continue;
     const auto found = references().find("start" + std::to_string(number));
     ASSERT_NE(found, references().end()) << number;
     const Reference& reference = found->second;
