@@ -222,6 +222,25 @@ function fenProblem(text) {
   return null;
 }
 
+// `fen` with only the castling rights its king and rook stand for (on their first squares), as
+// the engine takes it, so that page and engine agree on the moves.
+function withFittingCastling(fen) {
+  const fields = fen.split(' ');
+  if (!fields[2] || fields[2] === '-') return fen;
+  const board = new Chess(fen);
+  const home = { K: ['e1', 'h1', 'w'], Q: ['e1', 'a1', 'w'], k: ['e8', 'h8', 'b'], q: ['e8', 'a8', 'b'] };
+  const stands = (square, type, color) => {
+    const piece = board.get(square);
+    return piece && piece.type === type && piece.color === color;
+  };
+  const kept = [...fields[2]].filter((right) => {
+    const [king, rook, color] = home[right];
+    return stands(king, 'k', color) && stands(rook, 'r', color);
+  });
+  fields[2] = kept.join('') || '-';
+  return fields.join(' ');
+}
+
 // The move list: a row for each move number, its number and the two sides' moves, the newest
 // row scrolled into view.
 function showMoves() {
@@ -489,7 +508,7 @@ async function setUp() {
     say();
     return; // the person started another game meanwhile
   }
-  newGame(fen);
+  newGame(withFittingCastling(fen));
   if (judged.notes.length) say(`Tarnwick: ${judged.notes.join('; ')}`);
 }
 
