@@ -1,9 +1,10 @@
 // The ES module loads the wasm found beside it (engine.module.js); without that URL (a bundle
-// without import.meta) emscripten's own search looks beside the page or the worker's script. A
-// caller's locateFile, wasmBinary or instantiateWasm decides over both.
-if (!Module['locateFile'] && !Module['wasmBinary'] && !Module['instantiateWasm'] &&
-    typeof tarnwickWasmBesideModule == 'string') {
+// without import.meta) it looks where emscripten's own search does, beside the page or the
+// worker's script. Emscripten's own default would read import.meta.url, empty in such a bundle.
+// A caller's locateFile decides over both.
+if (!Module['locateFile']) {
   Module['locateFile'] = function (path, directory) {
-    return path === 'tarnwick-uci.wasm' ? tarnwickWasmBesideModule : directory + path;
+    return path === 'tarnwick-uci.wasm' && typeof tarnwickWasmBesideModule == 'string' ? tarnwickWasmBesideModule
+                                                                                    : directory + path;
   };
 }
