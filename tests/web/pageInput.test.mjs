@@ -2,16 +2,16 @@
 // in standard notation and coordinates keeps its newest move and every move number in view;
 // wrong moves and bad FENs get the page's own messages; a FEN the engine refuses leaves the game
 // as it was and shows the engine's reason; the result stays after the game ends; a king moved
-// onto its own rook castles; the board turns round; the game goes out as PGN, copied and
-// downloaded, as chess.js writes it. No script error, console warning or request to another
-// host may happen.
+// onto its own rook castles; a take back right after a move, however made, warns of nothing; the
+// board turns round; the game goes out as PGN, copied and downloaded, as chess.js writes it. No
+// script error, console warning or request to another host may happen.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import test from 'node:test';
 
-import { clickMove, dragMove, openSite, pageGame, seededRandom, waitForGame } from './browser.mjs';
+import { clickMove, clickSquare, dragMove, openSite, pageGame, seededRandom, waitForGame } from './browser.mjs';
 import { scratch, site } from './programs.mjs';
 
 const seed = Number(process.env.TARNWICK_WEB_SEED ?? 20261220);
@@ -164,6 +164,32 @@ test('the page, typed into and clicked', async (t) => {
     const after = await waitForGame(page, (g) => g.moves.length === 4, 'the reply after a refused FEN');
     assert.equal(after.moves[2], 'd2d4');
     assert.equal(after.engineFault, '');
+  });
+
+  await t.test('a take back at once after a move clicked, dragged or typed', async () => {
+    await newGame();
+    for (const [how, play] of [
+      ['clicked', () => clickMove(page, 'e2e4')],
+      ['dragged', () => dragMove(page, 'd2d4')],
+      ['typed', () => typeMove('c4')],
+    ]) {
+      await play();
+      await waitForGame(page, (g) => g.moves.length === 2, `the reply to a move ${how}`);
+      await page.click('#take-back');
+      const game = await waitForGame(page, (g) => g.moves.length === 0, `the take back after a move ${how}`);
+      assert.equal(game.fen, new Chess().fen());
+    }
+    // A person quicker than the board: a move clicked while the reply is still being shown (the
+    // board may take it or, still busy, ignore the clicks), then taken back at once.
+    await clickMove(page, 'e2e4');
+    const replied = await waitForGame(page, (g) => g.moves.length === 2, 'the reply to e2e4');
+    await new Promise((resume) => setTimeout(resume, 40));
+    await clickSquare(page, 'd2');
+    await clickSquare(page, 'd4');
+    await page.click('#take-back');
+    await new Promise((resume) => setTimeout(resume, 500)); // what the board still had to show
+    const back = await pageGame(page);
+    assert.ok([replied.fen, new Chess().fen()].includes(back.fen), `after the take back: ${back.fen}`);
   });
 
   await t.test('castling by typing and by moving the king onto its rook; the result stays after a mate', async () => {
