@@ -1,5 +1,6 @@
-// Faults and thinking time in the web programs: the modules in node (their arguments), and the
-// workers in headless chromium (their URL). TARNWICK_FAULTS_PART says which: node or chromium.
+// Faults and thinking time in the web programs: the xboard module in node (its arguments) and the
+// xboard worker in headless chromium (its URL); the UCI program, whose worker's download has no
+// room for them, refuses them. TARNWICK_FAULTS_PART says which part runs: node or chromium.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import test from 'node:test';
@@ -17,32 +18,37 @@ async function chess() {
 }
 
 if (part === 'node') {
-  test('the UCI module: illegal, badponder, crash and exit from its arguments', async () => {
+  test('the xboard module: illegal, crash and exit from its arguments', async () => {
     const Chess = await chess();
-    const engine = await webProgram('tarnwick-uci')({ arguments: [...frozen, '--fault', 'illegal@1', '--fault', 'badponder'] });
-    const first = engine.send('go').at(-1).split(' ');
-    assert.equal(first[2], 'ponder');
-    assert.equal(first[1], first[3], 'the ponder move repeats the move, which cannot be played twice');
-    engine.send('position startpos moves e2e4');
-    const move = engine.send('go').at(-1).split(' ')[1];
+    const engine = await webProgram('tarnwick')({ arguments: [...frozen, '--fault', 'illegal@3', '--fault', 'offerdraw'] });
+    assert.equal(engine.readLines()[0], 'feature myname="Tarnwick 0.3.0" sigint=0 sigterm=0');
+    const first = engine.send('e2e4');
+    assert.equal(first[0], 'offer draw');
+    const reply = first[1].split(' ')[1];
+    const move = engine.send('d2d4')[0].split(' ')[1];
     const position = new Chess();
     position.move('e4');
+    position.move({ from: reply.slice(0, 2), to: reply.slice(2, 4), promotion: reply[4] });
+    position.move('d4');
     assert.match(move, /^[a-h][1-8][a-h][1-8]$/);
     assert.ok(!position.moves({ verbose: true }).some((legal) => legal.lan === move), `${move} is legal`);
 
-    const crashing = await webProgram('tarnwick-uci')({ arguments: ['--fault', 'crash'] });
-    assert.deepEqual(crashing.send('isready'), ['readyok']);
-    assert.throws(() => crashing.send('go'), /Aborted/);
-    const exiting = await webProgram('tarnwick-uci')({ arguments: ['--fault', 'exit=7'] });
-    assert.deepEqual(exiting.send('go'), []);
+    const crashing = await webProgram('tarnwick')({ arguments: ['--fault', 'crash'] });
+    crashing.readLines();
+    assert.equal(crashing.send('print').length, 10);
+    assert.throws(() => crashing.send('e2e4'), /Aborted/);
+    const exiting = await webProgram('tarnwick')({ arguments: ['--fault', 'exit=7'] });
+    exiting.readLines();
+    assert.deepEqual(exiting.send('e2e4'), []);
     assert.equal(exiting.status, 7);
   });
 
-  test('a late bestmove is held while the module goes on answering', async () => {
-    const engine = await webProgram('tarnwick-uci')({ arguments: ['--fault', 'late=200'] });
+  test('a late move is held while the module goes on answering', async () => {
+    const engine = await webProgram('tarnwick')({ arguments: ['--fault', 'late=200'] });
+    engine.readLines();
     const asked = Date.now();
-    assert.deepEqual(engine.send('go'), []);
-    assert.deepEqual(engine.send('isready'), ['readyok']);
+    assert.deepEqual(engine.send('e2e4'), []);
+    assert.deepEqual(engine.send('foo'), ['Error (unknown command): foo']);
     const due = engine.dueIn();
     assert.ok(due > 100 && due <= 200, `due in ${due} ms`);
     let reply = [];
@@ -51,7 +57,7 @@ if (part === 'node') {
       reply = reply.concat(engine.wake());
     }
     assert.ok(Date.now() - asked >= 200);
-    assert.match(reply.at(-1), /^bestmove /);
+    assert.match(reply.at(-1), /^move /);
     assert.equal(engine.dueIn(), -1);
   });
 
@@ -70,26 +76,21 @@ if (part === 'node') {
   });
 
   test('a frozen run with faults gives the native program\'s bytes', async () => {
-    const uci = Buffer.from(
-      'uci\nisready\nposition startpos moves e2e4\ngo\nposition startpos moves e2e4 e7e5\ngo\n' +
-        'position startpos moves e2e4 e7e5 g1f3\ngo\nposition startpos moves e2e4 e7e5 g1f3 b8c6\ngo\n',
-    );
-    const uciArgs = [...frozen, '--fault', 'flood@1=2', '--fault', 'badpv@2+', '--fault', 'malformed@3', '--fault', 'spaces@4'];
-    const xboard = Buffer.from('e2e4\nd2d4\ng1f3\nnew\ne2e4\n');
-    const xboardArgs = [...frozen, '--fault', 'noise@1+', '--fault', 'offerdraw@3', '--fault', 'crlf@5', '--fault', 'claim@5'];
-    for (const [name, input, args] of [['tarnwick-uci', uci, uciArgs], ['tarnwick', xboard, xboardArgs]]) {
-      const web = await runWeb(name, input, args);
-      const native = runNative(name, input, args);
-      assert.equal(web.status, native.status, name);
-      assert.equal(Buffer.compare(web.out, native.out), 0, `${name}:\n${web.out}\n---\n${native.out}`);
-    }
+    const input = Buffer.from('e2e4\nd2d4\ng1f3\nnew\ne2e4\n');
+    const args = [...frozen, '--fault', 'noise@1+', '--fault', 'flood@3=2', '--fault', 'offerdraw@3', '--fault', 'crlf@5', '--fault', 'claim@5'];
+    const web = await runWeb('tarnwick', input, args);
+    const native = runNative('tarnwick', input, args);
+    assert.equal(web.status, native.status);
+    assert.equal(Buffer.compare(web.out, native.out), 0, `${web.out}\n---\n${native.out}`);
   });
 
-  test('a refused fault ends the module at start with status 2', async () => {
-    const engine = await webProgram('tarnwick-uci')({ arguments: ['--fault', 'refuse'] });
-    assert.deepEqual(engine.readLines(), []);
-    assert.equal(engine.status, 2);
-    assert.equal(engine.readErrorLines()[0], "tarnwick-uci: fault kind 'refuse' is for the xboard program only");
+  test('the UCI module, whose download has no room for them, refuses faults at start with status 2', async () => {
+    for (const args of [['--fault', 'illegal'], ['--think', '100']]) {
+      const engine = await webProgram('tarnwick-uci')({ arguments: args });
+      assert.deepEqual(engine.readLines(), []);
+      assert.equal(engine.status, 2);
+      assert.match(engine.readErrorLines()[0], /^tarnwick-uci: the browser's UCI program has no faults/);
+    }
   });
 }
 
@@ -114,25 +115,28 @@ if (part === 'chromium') {
           lines.forEach((line) => worker.postMessage(line));
           setTimeout(() => resolve({ replies, error }), ms);
         });
-      const late = await talk(new Worker('tarnwick-uci.js?fault=late@0=300&think=100'), ['position startpos', 'go', 'isready'], 1200);
-      const crash = await talk(new Worker('tarnwick-uci.js?fault=crash'), ['isready', 'go'], 800);
-      const exit = await talk(new Worker('tarnwick-uci.js?fault=exit=3'), ['go', 'isready'], 800);
+      const late = await talk(new Worker('tarnwick.js?fault=late@1=300&think=100'), ['e2e4', 'foo'], 1200);
+      const crash = await talk(new Worker('tarnwick.js?fault=crash'), ['foo', 'e2e4'], 800);
+      const exit = await talk(new Worker('tarnwick.js?fault=exit=3'), ['e2e4', 'foo'], 800);
       const xboard = await talk(new Worker('tarnwick.js?fault=resign@3&fault=noise'), ['e2e4', 'd2d4'], 800);
-      return { late, crash, exit, xboard };
+      const uci = await talk(new Worker('tarnwick-uci.js?fault=illegal'), ['isready'], 800);
+      return { late, crash, exit, xboard, uci };
     });
     const lines = (run) => run.replies.map((reply) => reply.line);
-    assert.equal(seen.late.replies[0].line, 'readyok', `answered while the move waits: ${lines(seen.late)}`);
-    const best = seen.late.replies.find((reply) => reply.line.startsWith('bestmove '));
-    assert.ok(best && best.at >= 400, `the bestmove after think and late: ${JSON.stringify(seen.late.replies)}`);
-    assert.deepEqual(lines(seen.crash), ['readyok']);
+    const feature = 'feature myname="Tarnwick 0.3.0" sigint=0 sigterm=0';
+    assert.deepEqual(lines(seen.late).slice(0, 2), [feature, 'Error (unknown command): foo'], 'answered while the move waits');
+    const move = seen.late.replies.find((reply) => reply.line.startsWith('move '));
+    assert.ok(move && move.at >= 400, `the move after think and late: ${JSON.stringify(seen.late.replies)}`);
+    assert.deepEqual(lines(seen.crash), [feature, 'Error (unknown command): foo']);
     assert.ok(seen.crash.error, 'a crash is the worker\'s uncaught error');
-    assert.deepEqual(lines(seen.exit), [], 'exit closes the worker: isready goes unanswered');
+    assert.deepEqual(lines(seen.exit), [feature], 'exit closes the worker: foo goes unanswered');
     assert.equal(seen.exit.error, null);
     const xboard = lines(seen.xboard);
     assert.equal(xboard[1], 'Tarnwick noise: this line belongs to no protocol');
     assert.match(xboard[2], /^move /);
     assert.equal(xboard.at(-1), 'resign', xboard.join('\n'));
-    // The crash's uncaught error is the one fault the page may see.
-    assert.ok(faults.every((fault) => /Aborted/.test(fault)), faults.join('\n'));
+    assert.deepEqual(lines(seen.uci), [], 'the UCI worker refuses faults and closes');
+    // The crash's uncaught error and the UCI worker's refusal are the faults the page may see.
+    assert.ok(faults.every((fault) => /Aborted|tarnwick-uci|--think/.test(fault)), faults.join('\n'));
   });
 }
