@@ -2,6 +2,7 @@
 // follows the clock, a reply is checked against the legal moves the game's rules give.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
