@@ -19,7 +19,8 @@ namespace {
 // Games from the start position as a GUI plays them against the engine: the whole game and a
 // "go" before every ply, the moves picked among the legal ones by a fixed pseudo-random
 // sequence, so that the first games of a longer session are those of a shorter one. With an
-// `opening`, every game begins with it.
+// `opening`, every game begins with it, played by the GUI: the engine is first asked after it,
+// so that a new game shares that move with the line the engine keeps.
 std::string session(int games, int plies, const std::string& opening = "") {
   std::uint64_t state = 20261220;
   std::string input;
@@ -27,7 +28,6 @@ std::string session(int games, int plies, const std::string& opening = "") {
     Game game;
     std::string line = "position startpos moves";
     if (!opening.empty()) {
-      input += line + "\ngo\n";
       game.move(opening);
       game.commitMove();
       line += " " + opening;
