@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "board.h"
+#include "boardLines.h"
 #include "commandLine.h"
 #include "lineReader.h"
 #include "piece.h"
@@ -538,8 +539,6 @@ class MoveCounter {
 
   // Notes `piece` as a watcher of each square its rule looks at.
   void watch(const Board& board, const Piece& piece) {
-    static constexpr int lines[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-    static constexpr int jumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
     const int x = piece.getX();
     const int y = piece.getY();
     const std::uint64_t self = bit(x, y);
@@ -557,20 +556,24 @@ class MoveCounter {
       }
       case 'N':
       case 'n':
-        for (const auto& jump : jumps) look(x + jump[0], y + jump[1]);
+        for (const auto& jump : knightJumps) look(x + jump[0], y + jump[1]);
         return;
       case 'K':
       case 'k':
-        for (const auto& line : lines) look(x + line[0], y + line[1]);
+        for (const auto& line : checkLines) look(x + line[0], y + line[1]);
         return;
-      default:
-        for (const auto& line : lines) {
-          if (!isSlider(letter, line[0] == 0 || line[1] == 0)) continue;
-          for (int tx = x + line[0], ty = y + line[1]; Piece::onBoard(tx, ty); tx += line[0], ty += line[1]) {
-            watchers[tx * 8 + ty] |= self;
-            if (board.pieces[tx][ty] != nullptr) break;
+      default: {
+        // Along each of its lines up to the first piece, which it may take or which stops it.
+        const SquareReach& reach = squareReach[static_cast<std::size_t>(x * 8 + y)];
+        for (int i = 0; i < 8; ++i) {
+          if (!isSlider(letter, checkLines[i][0] == 0 || checkLines[i][1] == 0)) continue;
+          for (int k = 0; k < reach.lineLength[i]; ++k) {
+            const int square = reach.line[i][k];
+            watchers[square] |= self;
+            if (board.pieces[square >> 3][square & 7] != nullptr) break;
           }
         }
+      }
     }
   }
 
