@@ -194,6 +194,7 @@ bool UciFrontEnd::handleCommand(std::string_view line) {
     say("id author the Tarnwick developers");
     say("option name MultiPV type spin default 1 min 1 max " + std::to_string(maxMultiPv));
     say("option name Ponder type check default false");
+    say("option name UCI_Chess960 type check default false");
     say("uciok");
   } else if (command == "isready") {
     say("readyok");
@@ -241,7 +242,8 @@ bool UciFrontEnd::position(const Tokens& args, Tokens& unknown) {
     while (at < args.size() && args[at] != "moves") ++at;
     fen = joined(args, first, at);
     started = true;
-    readable = readFen(fen, record, &fault);
+    readable = readFen(fen, record, &fault, FenPositions::reachable,
+                       game.chess960 ? FenCastling::chess960 : FenCastling::standard);
     if (readable) unknown.insert(unknown.end(), record.unread.begin(), record.unread.end());
   }
   while (at < args.size() && args[at] != "moves") unknown.push_back(args[at++]);
@@ -467,15 +469,17 @@ class MoveCounter {
         }
       }
     }
+    // A king that may still castle, in standard chess or Chess960: unmoved on its first rank
+    // with an unmoved rook there.
     for (int color : {0, 1}) {
       const Piece* const king = game.getKing(color);
       const int home = color == 0 ? 0 : 7;
-      auto castlingRook = [&](int x) {
+      if (king->hasMoved || !Piece::onBoard(king->getX(), king->getY()) || king->getY() != home) continue;
+      for (int x = 0; x < 8; ++x) {
         const Piece* const rook = board.pieces[x][home];
-        return rook != nullptr && !rook->hasMoved && rook->shortLetter() == (color == 0 ? 'R' : 'r');
-      };
-      if (!king->hasMoved && Piece::onBoard(king->getX(), king->getY()) && (castlingRook(0) || castlingRook(7))) {
-        castlingKings |= bit(king->getX(), king->getY());
+        if (rook != nullptr && !rook->hasMoved && rook->shortLetter() == (color == 0 ? 'R' : 'r')) {
+          castlingKings |= bit(king->getX(), king->getY());
+        }
       }
     }
   }
@@ -775,7 +779,13 @@ void UciFrontEnd::setOption(const Tokens& args, Tokens& unknown) {
     ponder = isTrue;
   } else if (equalsIgnoringCase(name, "UCI_Chess960")) {
     if (!isBoolean) return badValue("true or false");
-    if (isTrue) say("info string Chess960 is not supported: the engine plays standard chess");
+    if (game.chess960 != isTrue) {
+      // Castling is written and read in the other way from now on: a new game, as after
+      // "ucinewgame", so that no line mixes the two.
+      game.chess960 = isTrue;
+      game.resetGame();
+      beginLine(startRecord());
+    }
   } else {
     say("info string unknown option: " + quoted(name));
   }

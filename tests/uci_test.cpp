@@ -118,10 +118,11 @@ void expectSearchReply(const Lines& lines, std::size_t at, const std::vector<std
 }
 
 TEST(UciHandshake, AnswersTheHandshakeAndIgnoresWhatHasNoEffect) {
-  EXPECT_EQ(uci("uci\nisready\ndebug on\nregister later\nucinewgame\ndebug off\nisready\nquit\nisready\n"),
-            (Lines{"id name Tarnwick 0.3.0", "id author the Tarnwick developers",
-                   "option name MultiPV type spin default 1 min 1 max 256",
-                   "option name Ponder type check default false", "uciok", "readyok", "readyok"}));
+  EXPECT_EQ(
+      uci("uci\nisready\ndebug on\nregister later\nucinewgame\ndebug off\nisready\nquit\nisready\n"),
+      (Lines{"id name Tarnwick 0.3.0", "id author the Tarnwick developers",
+             "option name MultiPV type spin default 1 min 1 max 256", "option name Ponder type check default false",
+             "option name UCI_Chess960 type check default false", "uciok", "readyok", "readyok"}));
 }
 
 TEST(UciHandshake, SaysNothingUntilSpokenToAndEndsWithItsInput) {
@@ -723,10 +724,14 @@ struct ScoredSession {
   std::vector<std::vector<ExpectedLine>> expected;
 };
 
-ScoredSession scoredSession(int games, int plies) {
+// The special positions of `fens`, then `games` games from `start` ("startpos" or a FEN), in
+// Chess960 when `chess960`.
+ScoredSession scoredSession(const std::vector<std::string>& fens, const std::string& start, int games, int plies,
+                            bool chess960 = false) {
   ScoredSession session;
-  for (const std::string& fen : scoringFens) {
+  for (const std::string& fen : fens) {
     Game game;
+    game.chess960 = chess960;
     EXPECT_TRUE(game.setupFen(fen)) << fen;
     session.positions.push_back("position fen " + fen);
     session.expected.push_back(bestFirst(expectedLines(game)));
@@ -734,7 +739,11 @@ ScoredSession scoredSession(int games, int plies) {
   std::uint64_t state = 20261221;
   for (int g = 0; g < games; ++g) {
     Game game;
-    std::string line = "position startpos moves";
+    game.chess960 = chess960;
+    if (start != "startpos") {
+      EXPECT_TRUE(game.setupFen(start)) << start;
+    }
+    std::string line = "position " + (start == "startpos" ? start : "fen " + start) + " moves";
     for (int ply = 0; ply < plies; ++ply) {
       session.positions.push_back(line);
       session.expected.push_back(bestFirst(expectedLines(game)));
@@ -755,7 +764,7 @@ ScoredSession scoredSession(int games, int plies) {
 // special positions and along whole games, and the single line of MultiPV 1 scores its move the
 // same way.
 TEST(UciScores, EveryLineScoresThePositionAfterItsMove) {
-  const ScoredSession session = scoredSession(3, 120);
+  const ScoredSession session = scoredSession(scoringFens, "startpos", 3, 120);
   const Lines lines = uci("setoption name MultiPV value 256\n" + session.input);
   std::size_t at = 0;
   for (std::size_t i = 0; i < session.positions.size(); ++i) {
@@ -776,6 +785,21 @@ TEST(UciScores, EveryLineScoresThePositionAfterItsMove) {
     EXPECT_EQ(info.score(), line->score) << single[2 * i];
     EXPECT_EQ(single[2 * i + 1], "bestmove " + info.move);
   }
+}
+
+// In Chess960 too, where a king castles onto any unmoved rook of its first rank.
+TEST(UciScores, EveryLineScoresThePositionAfterItsMoveInChess960) {
+  const std::vector<std::string> fens = {"1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w GBgb - 0 1",
+                                         "rk2r3/8/8/8/8/8/8/RK2R3 w EAea - 0 1", "rk2r3/8/8/8/8/8/8/RK2R3 b EAea - 0 1",
+                                         "1k6/8/8/8/8/8/8/R3K1R1 w GA - 0 1"};
+  const ScoredSession session =
+      scoredSession(fens, "bqnbrknr/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKNR w HEhe - 0 1", 2, 100, true);
+  const Lines lines = uci("setoption name UCI_Chess960 value true\nsetoption name MultiPV value 256\n" + session.input);
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < session.positions.size(); ++i) {
+    expectAllLines(lines, at, session.expected[i], session.positions[i]);
+  }
+  EXPECT_EQ(at, lines.size());
 }
 
 // The clock's pick of a mating move says so, and a stalemating one scores 0, whatever MultiPV.
@@ -899,17 +923,17 @@ TEST(UciOptions, NamesAreCaseInsensitiveAndBadValuesChangeNothing) {
       uci("setoption name multipv value 2\nsetoption name MULTIPV value 0\nsetoption name MultiPV value x\n"
           "setoption name Hash value 16\nsetoption name ponder value maybe\nsetoption name UCI_Chess960 value true\n"
           "setoption name uci_chess960 value false\nsetoption value 3\nposition startpos\ngo\n");
-  ASSERT_EQ(lines.size(), 9u) << testing::PrintToString(lines);
+  // UCI_Chess960 is taken in silence, either way.
+  ASSERT_EQ(lines.size(), 8u) << testing::PrintToString(lines);
   EXPECT_EQ(lines[0], "info string option MULTIPV takes a whole number from 1 to 256, not '0': unchanged");
   EXPECT_EQ(lines[1], "info string option MultiPV takes a whole number from 1 to 256, not 'x': unchanged");
   EXPECT_EQ(lines[2], "info string unknown option: Hash");
   EXPECT_EQ(lines[3], "info string option ponder takes true or false, not 'maybe': unchanged");
-  EXPECT_EQ(lines[4], "info string Chess960 is not supported: the engine plays standard chess");
-  EXPECT_EQ(lines[5], "info string setoption without a name: value 3");
-  EXPECT_EQ(readInfo(lines[6]).multipv, 1);
-  EXPECT_EQ(readInfo(lines[7]).multipv, 2);
-  EXPECT_TRUE(lines[8].starts_with("bestmove ")) << lines[8];
-  EXPECT_EQ(lines[8].find(" ponder "), std::string::npos);
+  EXPECT_EQ(lines[4], "info string setoption without a name: value 3");
+  EXPECT_EQ(readInfo(lines[5]).multipv, 1);
+  EXPECT_EQ(readInfo(lines[6]).multipv, 2);
+  EXPECT_TRUE(lines[7].starts_with("bestmove ")) << lines[7];
+  EXPECT_EQ(lines[7].find(" ponder "), std::string::npos);
 }
 
 }  // namespace
