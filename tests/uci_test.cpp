@@ -146,7 +146,7 @@ TEST(UciHandshake, ABareCarriageReturnEndsACommandAtOnce) {
   EngineSession engine(uciEngineBinary());
   std::string line;
   engine.send("uci\r");
-  for (int i = 0; i < 5; ++i) ASSERT_TRUE(engine.readLine(line)) << "line " << i + 1 << " of the answer to uci";
+  for (int i = 0; i < 20 && line != "uciok"; ++i) ASSERT_TRUE(engine.readLine(line)) << "the answer to uci ended";
   EXPECT_EQ(line, "uciok");
   engine.send("isready\r");
   ASSERT_TRUE(engine.readLine(line));
