@@ -592,9 +592,7 @@ class MoveCounter {
   std::uint64_t surePawns = 0;
   PositionBalance total;
 };
-}  // namespace
 
-namespace {
 // Can the king of the side to move, attacked, step out of the attack? It usually can, and then
 // the other pieces' moves need no trial.
 bool kingEscapes(Game& game) {
