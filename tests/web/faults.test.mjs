@@ -1,6 +1,6 @@
-// Faults and thinking time in the web programs: the xboard module in node (its arguments) and the
-// xboard worker in headless chromium (its URL); the UCI program, whose worker's download has no
-// room for them, refuses them. TARNWICK_FAULTS_PART says which part runs: node or chromium.
+// Faults and thinking time in the web programs: the modules in node (their arguments), and the
+// workers in headless chromium (their URL). TARNWICK_FAULTS_PART says which part runs: node or
+// chromium.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import test from 'node:test';
@@ -18,6 +18,52 @@ async function chess() {
 }
 
 if (part === 'node') {
+  test('the UCI module: illegal, badponder, crash and exit from its arguments', async () => {
+    const Chess = await chess();
+    const engine = await webProgram('tarnwick-uci')({ arguments: [...frozen, '--fault', 'illegal@1', '--fault', 'badponder'] });
+    const first = engine.send('go').at(-1).split(' ');
+    assert.equal(first[2], 'ponder');
+    const afterMove = new Chess();
+    afterMove.move({ from: first[1].slice(0, 2), to: first[1].slice(2, 4), promotion: first[1][4] });
+    assert.ok(!afterMove.moves({ verbose: true }).some((legal) => legal.lan === first[3]), `ponder ${first[3]} is legal`);
+    engine.send('position startpos moves e2e4');
+    const move = engine.send('go').at(-1).split(' ')[1];
+    const position = new Chess();
+    position.move('e4');
+    assert.match(move, /^[a-h][1-8][a-h][1-8]$/);
+    assert.ok(!position.moves({ verbose: true }).some((legal) => legal.lan === move), `${move} is legal`);
+
+    const crashing = await webProgram('tarnwick-uci')({ arguments: ['--fault', 'crash'] });
+    assert.deepEqual(crashing.send('isready'), ['readyok']);
+    assert.throws(() => crashing.send('go'), /Aborted/);
+    const exiting = await webProgram('tarnwick-uci')({ arguments: ['--fault', 'exit=7'] });
+    assert.deepEqual(exiting.send('go'), []);
+    assert.equal(exiting.status, 7);
+  });
+
+  test('a late bestmove is held while the UCI module goes on answering, and stop brings it', async () => {
+    const engine = await webProgram('tarnwick-uci')({ arguments: ['--fault', 'late=200'] });
+    const asked = Date.now();
+    assert.deepEqual(engine.send('go'), []);
+    assert.deepEqual(engine.send('isready'), ['readyok']);
+    const due = engine.dueIn();
+    assert.ok(due > 100 && due <= 200, `due in ${due} ms`);
+    let reply = [];
+    while (engine.dueIn() >= 0) {
+      await pause(engine.dueIn());
+      reply = reply.concat(engine.wake());
+    }
+    assert.ok(Date.now() - asked >= 200);
+    assert.match(reply.at(-1), /^bestmove /);
+    assert.equal(engine.dueIn(), -1);
+
+    const thinking = await webProgram('tarnwick-uci')({ arguments: ['--think', '5000'] });
+    assert.deepEqual(thinking.send('go'), []);
+    assert.ok(thinking.dueIn() > 4000);
+    assert.match(thinking.send('stop').at(-1), /^bestmove /);
+    assert.equal(thinking.dueIn(), -1);
+  });
+
   test('the xboard module: illegal, crash and exit from its arguments', async () => {
     const Chess = await chess();
     const engine = await webProgram('tarnwick')({ arguments: [...frozen, '--fault', 'illegal@3', '--fault', 'offerdraw'] });
@@ -76,21 +122,26 @@ if (part === 'node') {
   });
 
   test('a frozen run with faults gives the native program\'s bytes', async () => {
-    const input = Buffer.from('e2e4\nd2d4\ng1f3\nnew\ne2e4\n');
-    const args = [...frozen, '--fault', 'noise@1+', '--fault', 'flood@3=2', '--fault', 'offerdraw@3', '--fault', 'crlf@5', '--fault', 'claim@5'];
-    const web = await runWeb('tarnwick', input, args);
-    const native = runNative('tarnwick', input, args);
-    assert.equal(web.status, native.status);
-    assert.equal(Buffer.compare(web.out, native.out), 0, `${web.out}\n---\n${native.out}`);
+    const uci = Buffer.from(
+      'uci\nisready\nposition startpos moves e2e4\ngo\nposition startpos moves e2e4 e7e5\ngo\n' +
+        'position startpos moves e2e4 e7e5 g1f3\ngo\nposition startpos moves e2e4 e7e5 g1f3 b8c6\ngo\n',
+    );
+    const uciArgs = [...frozen, '--fault', 'flood@1=2', '--fault', 'badpv@2+', '--fault', 'malformed@3', '--fault', 'spaces@4'];
+    const xboard = Buffer.from('e2e4\nd2d4\ng1f3\nnew\ne2e4\n');
+    const xboardArgs = [...frozen, '--fault', 'noise@1+', '--fault', 'flood@3=2', '--fault', 'offerdraw@3', '--fault', 'crlf@5', '--fault', 'claim@5'];
+    for (const [name, input, args] of [['tarnwick-uci', uci, uciArgs], ['tarnwick', xboard, xboardArgs]]) {
+      const web = await runWeb(name, input, args);
+      const native = runNative(name, input, args);
+      assert.equal(web.status, native.status, name);
+      assert.equal(Buffer.compare(web.out, native.out), 0, `${name}:\n${web.out}\n---\n${native.out}`);
+    }
   });
 
-  test('the UCI module, whose download has no room for them, refuses faults at start with status 2', async () => {
-    for (const args of [['--fault', 'illegal'], ['--think', '100']]) {
-      const engine = await webProgram('tarnwick-uci')({ arguments: args });
-      assert.deepEqual(engine.readLines(), []);
-      assert.equal(engine.status, 2);
-      assert.match(engine.readErrorLines()[0], /^tarnwick-uci: the browser's UCI program has no faults/);
-    }
+  test('a fault the protocol has not ends the UCI module at start with status 2', async () => {
+    const engine = await webProgram('tarnwick-uci')({ arguments: ['--fault', 'refuse'] });
+    assert.deepEqual(engine.readLines(), []);
+    assert.equal(engine.status, 2);
+    assert.equal(engine.readErrorLines()[0], "tarnwick-uci: fault kind 'refuse' is for the xboard program only");
   });
 }
 
@@ -119,8 +170,10 @@ if (part === 'chromium') {
       const crash = await talk(new Worker('tarnwick.js?fault=crash'), ['foo', 'e2e4'], 800);
       const exit = await talk(new Worker('tarnwick.js?fault=exit=3'), ['e2e4', 'foo'], 800);
       const xboard = await talk(new Worker('tarnwick.js?fault=resign@3&fault=noise'), ['e2e4', 'd2d4'], 800);
-      const uci = await talk(new Worker('tarnwick-uci.js?fault=illegal'), ['isready'], 800);
-      return { late, crash, exit, xboard, uci };
+      const uciLate = await talk(new Worker('tarnwick-uci.js?fault=late@0=300&think=100'), ['position startpos', 'go', 'isready'], 1200);
+      const uciCrash = await talk(new Worker('tarnwick-uci.js?fault=crash'), ['isready', 'go'], 800);
+      const uciExit = await talk(new Worker('tarnwick-uci.js?fault=exit=3'), ['go', 'isready'], 800);
+      return { late, crash, exit, xboard, uciLate, uciCrash, uciExit };
     });
     const lines = (run) => run.replies.map((reply) => reply.line);
     const feature = 'feature myname="Tarnwick 0.3.0" sigint=0 sigterm=0';
@@ -135,8 +188,14 @@ if (part === 'chromium') {
     assert.equal(xboard[1], 'Tarnwick noise: this line belongs to no protocol');
     assert.match(xboard[2], /^move /);
     assert.equal(xboard.at(-1), 'resign', xboard.join('\n'));
-    assert.deepEqual(lines(seen.uci), [], 'the UCI worker refuses faults and closes');
-    // The crash's uncaught error and the UCI worker's refusal are the faults the page may see.
-    assert.ok(faults.every((fault) => /Aborted|tarnwick-uci|--think/.test(fault)), faults.join('\n'));
+    assert.equal(seen.uciLate.replies[0].line, 'readyok', `answered while the move waits: ${lines(seen.uciLate)}`);
+    const best = seen.uciLate.replies.find((reply) => reply.line.startsWith('bestmove '));
+    assert.ok(best && best.at >= 400, `the bestmove after think and late: ${JSON.stringify(seen.uciLate.replies)}`);
+    assert.deepEqual(lines(seen.uciCrash), ['readyok']);
+    assert.ok(seen.uciCrash.error, 'a crash is the UCI worker\'s uncaught error');
+    assert.deepEqual(lines(seen.uciExit), [], 'exit closes the UCI worker: isready goes unanswered');
+    assert.equal(seen.uciExit.error, null);
+    // The crashes' uncaught errors are the one fault the page may see.
+    assert.ok(faults.every((fault) => /Aborted/.test(fault)), faults.join('\n'));
   });
 }

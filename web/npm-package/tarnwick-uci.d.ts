@@ -30,6 +30,10 @@ declare namespace createTarnwickUci {
     endInputBytes(): Uint8Array;
     /** The bytes written to stream 1 (output) or 2 (error) since they were last taken. */
     takeBytes(stream: 1 | 2): Uint8Array;
+    /** With `--fault` or `--think`: milliseconds until a held reply is due, -1 for none; once the engine has ended, how long it lingers (-1: for ever). */
+    dueIn(): number;
+    /** Writes what is due by now (a held reply); returns its lines. */
+    wake(): string[];
     /** null while the engine runs; its exit status once it has ended (after `quit`). */
     readonly status: number | null;
   }
