@@ -12,6 +12,7 @@
 
 #include "board.h"
 #include "game.h"
+#include "lineReader.h"
 #include "piece.h"
 
 Faults* activeFaults = nullptr;
@@ -348,12 +349,29 @@ struct InputQueue {
   std::deque<std::string> lines;
   bool ended = false;
 };
+
+// The input's lines as each protocol ends them: a UCI line at a line feed or a carriage return,
+// which ends it at once (LineReader); an xboard line at a line feed alone, a carriage return
+// kept in it.
+class InputLines {
+ public:
+  InputLines(std::istream& in_, Protocol protocol) : in(in_) {
+    if (protocol == Protocol::uci) reader.emplace(in_);
+  }
+  // The next line; false at the end of the input.
+  bool next(std::string& line) { return reader ? reader->next(line) : static_cast<bool>(std::getline(in, line)); }
+
+ private:
+  std::istream& in;
+  std::optional<LineReader> reader;
+};
 }  // namespace
 
 void Faults::readInput(std::istream& in, const LineHandler& handle) {
   std::string line;
   if (!timed) {
-    while (std::getline(in, line)) {
+    InputLines input(in, protocol);
+    while (input.next(line)) {
       if (!handle(line)) return;
     }
     return;
@@ -363,9 +381,10 @@ void Faults::readInput(std::istream& in, const LineHandler& handle) {
   in.tie(nullptr);
   // The queue lives as long as the process: the reader may still wait on input when the program ends.
   static InputQueue* const queue = new InputQueue;
-  std::thread([&in] {
+  std::thread([&in, inputProtocol = protocol] {
+    InputLines input(in, inputProtocol);
     std::string read;
-    while (std::getline(in, read)) {
+    while (input.next(read)) {
       const std::lock_guard lock(queue->mutex);
       queue->lines.push_back(std::move(read));
       queue->arrived.notify_one();

@@ -486,6 +486,25 @@ TEST(UciFaults, ALateMoveLeavesTheEngineAnswering) {
   EXPECT_TRUE(engine.wait().exitedCleanly());
 }
 
+// With faults or thinking time as without them, a bare carriage return ends a UCI command at
+// once, the pipe kept open and no line feed to come.
+TEST(UciFaults, ABareCarriageReturnEndsACommandAtOnce) {
+  for (const std::vector<std::string>& options : {std::vector<std::string>{"--think", "100"}, {"--fault", "noise"}}) {
+    SCOPED_TRACE(options[0] + " " + options[1]);
+    EngineSession engine(uciEngineBinary(), options);
+    std::string line;
+    engine.send("isready\r");
+    ASSERT_TRUE(engine.readLine(line));
+    EXPECT_EQ(line, "readyok");
+    engine.send("position startpos moves e2e4\rgo\r");
+    do {
+      ASSERT_TRUE(engine.readLine(line));
+    } while (!startsWith(line, "bestmove "));
+    engine.send("quit\r");
+    EXPECT_TRUE(engine.wait().exitedCleanly());
+  }
+}
+
 // With the clock frozen, a game with faults replays byte for byte.
 TEST(UciFaults, AFrozenRunReplaysByteForByte) {
   const std::vector<std::string> uciFaults = {"--fault", "flood@2=2", "--fault",   "illegal@4", "--fault",
