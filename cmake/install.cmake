@@ -5,6 +5,7 @@
 #   share/man/man6/tarnwick-uci.6
 #   share/games/plugins/xboard/tarnwick.eng the entry xboard adds to its engine list
 #   share/games/plugins/logos/tarnwick.png  the logo xboard shows beside the clock
+#   share/doc/tarnwick/LICENSE              the licence (MIT)
 # `cmake --install BUILD --prefix P` (or `make install PREFIX=P`) installs under P.
 include(GNUInstallDirs)
 
@@ -17,6 +18,9 @@ install(TARGETS tarnwick tarnwick-uci RUNTIME DESTINATION ${TARNWICK_INSTALL_GAM
 # component of their own.
 set(TARNWICK_MAN_PAGES docs/tarnwick.6 docs/tarnwick-uci.6)
 install(FILES ${TARNWICK_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT manual)
+# The Debian package names the licence in its copyright file instead, as Debian wants, hence a
+# component of its own.
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tarnwick COMPONENT licence)
 
 # The logo is drawn at build time from its vector source by a small program of our own, so a
 # fresh machine needs nothing beyond the compiler to install it.

@@ -10,6 +10,11 @@ namespace {
 
 constexpr std::string_view frozenClockOption = "--frozen-clock";
 
+// What --version says after the version line: who holds the copyright, and the licence.
+constexpr std::string_view licenceLines =
+    "Copyright (c) 2026 the Tarnwick developers\n"
+    "Free software under the MIT License, whose text comes with the program; no warranty.\n";
+
 // Whole seconds since the epoch: decimal digits only, no sign, within the clock's range.
 std::optional<std::int64_t> secondsFrom(std::string_view text) {
   if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
@@ -82,7 +87,7 @@ std::string helpText(const ProgramDescription& program) {
          "                          whole run, so that the moves depend on the position alone\n"
          "                          and a game replays identically\n"
          "  --help                  print this help and exit\n"
-         "  --version               print the version and exit\n"
+         "  --version               print the version and the licence and exit\n"
          "\n"
          "The manual: man " +
          name + " (section 6, games)\n";
@@ -97,7 +102,7 @@ std::optional<int> prepareStart(const ProgramDescription& program, int argc, cha
       out << helpText(program) << std::flush;
       return 0;
     case CommandLine::Action::showVersion:
-      out << versionLine << std::endl;
+      out << versionLine << '\n' << licenceLines << std::flush;
       return 0;
     case CommandLine::Action::refuse:
       err << program.name << ": " << line.refusal << '\n' << usageText(program) << std::flush;

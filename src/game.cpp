@@ -4,6 +4,8 @@
 #include <cctype>
 #include <chrono>
 
+#include "boardLines.h"
+
 namespace {
 std::int64_t calendarSeconds() {
   using namespace std::chrono;
@@ -32,119 +34,6 @@ MoveText textOf(const MoveCode& code) {
   return {static_cast<char>('a' + code.fromX), static_cast<char>('1' + code.fromY), static_cast<char>('a' + code.toX),
           static_cast<char>('1' + code.toY), code.promotion};
 }
-
-// False only when the kind's rule cannot take `piece` to (x, y) whatever stands between: each
-// kind's isLeagal starts with this test of the geometry, so the check test skips the call.
-bool mayReach(const Piece* piece, int x, int y) {
-  const int dx = x - piece->getX();
-  const int dy = y - piece->getY();
-  const int adx = dx < 0 ? -dx : dx;
-  const int ady = dy < 0 ? -dy : dy;
-  switch (piece->shortLetter()) {
-    case 'P':
-      return (dy == 1 && adx <= 1) || (dy == 2 && dx == 0);
-    case 'p':
-      return (dy == -1 && adx <= 1) || (dy == -2 && dx == 0);
-    case 'N':
-    case 'n':
-      return (adx == 1 && ady == 2) || (adx == 2 && ady == 1);
-    case 'B':
-    case 'b':
-      return dx != 0 && adx == ady;
-    case 'R':
-    case 'r':
-      return dx == 0 || dy == 0;
-    case 'Q':
-    case 'q':
-      return dx == 0 || dy == 0 || adx == ady;
-    case 'K':
-    case 'k':
-      return adx <= 1 && ady <= 1;
-    default:
-      return true;
-  }
-}
-
-// Does `attacker`, the first piece met from the king's square (x, y) along the line of step
-// (stepX, stepY) at `distance` squares, attack that square, the king standing on it? Each
-// kind's isLeagal gives this answer for an occupied target of the other colour at the end of a
-// free path: sliders along their own lines, the king and a pawn's capture one square away. A
-// pawn's steps straight ahead need an empty target, so a pawn never attacks along a file.
-bool attacksAlong(const Piece* attacker, int stepX, int stepY, int distance) {
-  const bool straight = stepX == 0 || stepY == 0;
-  switch (attacker->shortLetter()) {
-    case 'Q':
-    case 'q':
-      return true;
-    case 'R':
-    case 'r':
-      return straight;
-    case 'B':
-    case 'b':
-      return !straight;
-    case 'K':
-    case 'k':
-      return distance == 1;
-    case 'P':  // a white pawn takes upwards, so it stands below the square it attacks
-      return distance == 1 && !straight && stepY == -1;
-    case 'p':
-      return distance == 1 && !straight && stepY == 1;
-    default:
-      return false;
-  }
-}
-
-// The eight lines of inCheck, straight ones first, and the knight's jumps.
-constexpr int checkLines[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-constexpr int knightJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-
-// For one square, the squares along each line of checkLines up to the edge, nearest first, and
-// the squares a knight's jump away: the check test walks lists instead of testing the edges.
-// Squares are numbered x*8 + y here.
-struct SquareReach {
-  std::uint8_t lineLength[8];
-  std::uint8_t line[8][7];
-  std::uint8_t jumpCount;
-  std::uint8_t jump[8];
-};
-constexpr std::array<SquareReach, 64> squareReach = [] {
-  std::array<SquareReach, 64> table{};
-  for (int x = 0; x < 8; ++x) {
-    for (int y = 0; y < 8; ++y) {
-      SquareReach& reach = table[static_cast<std::size_t>(x * 8 + y)];
-      for (int i = 0; i < 8; ++i) {
-        int length = 0;
-        for (int tx = x + checkLines[i][0], ty = y + checkLines[i][1]; Piece::onBoard(tx, ty);
-             tx += checkLines[i][0], ty += checkLines[i][1]) {
-          reach.line[i][length++] = static_cast<std::uint8_t>(tx * 8 + ty);
-        }
-        reach.lineLength[i] = static_cast<std::uint8_t>(length);
-      }
-      for (const auto& jump : knightJumps) {
-        if (Piece::onBoard(x + jump[0], y + jump[1])) {
-          reach.jump[reach.jumpCount++] = static_cast<std::uint8_t>((x + jump[0]) * 8 + y + jump[1]);
-        }
-      }
-    }
-  }
-  return table;
-}();
-
-// For two squares (x*8 + y), the index in checkLines of the line that leads from the first to
-// the second, or -1 when they lie on no common line.
-constexpr auto lineBetween = [] {
-  std::array<std::array<std::int8_t, 64>, 64> table{};
-  for (auto& row : table) row.fill(-1);
-  for (int from = 0; from < 64; ++from) {
-    const SquareReach& reach = squareReach[static_cast<std::size_t>(from)];
-    for (int i = 0; i < 8; ++i) {
-      for (int k = 0; k < reach.lineLength[i]; ++k) {
-        table[static_cast<std::size_t>(from)][reach.line[i][k]] = static_cast<std::int8_t>(i);
-      }
-    }
-  }
-  return table;
-}();
 
 // A new piece of the kind a letter names (either case), or null.
 std::unique_ptr<Piece> newPiece(char letter, int color, Game* game) {
@@ -530,7 +419,8 @@ bool Game::inCheck(Piece* checkie) {
   const int x = checkie->getX();
   const int y = checkie->getY();
   auto attacks = [&](Piece* attacker) {
-    return attacker != nullptr && attacker->getColor() == other && mayReach(attacker, x, y) && attacker->isLeagal(x, y);
+    return attacker != nullptr && attacker->getColor() == other &&
+           mayReach(attacker->shortLetter(), attacker->getX(), attacker->getY(), x, y) && attacker->isLeagal(x, y);
   };
   if (!Piece::onBoard(x, y)) {
     for (const auto& file : board->pieces) {
@@ -554,7 +444,8 @@ bool Game::inCheck(Piece* checkie) {
       for (int k = 0; k < reach.lineLength[i]; ++k) {
         const Piece* const attacker = board->pieces[squares[k] >> 3][squares[k] & 7];
         if (attacker == nullptr) continue;
-        if (attacker->getColor() == other && attacksAlong(attacker, checkLines[i][0], checkLines[i][1], k + 1)) {
+        if (attacker->getColor() == other &&
+            attacksAlong(attacker->shortLetter(), checkLines[i][0], checkLines[i][1], k + 1)) {
           return true;
         }
         break;
@@ -609,7 +500,7 @@ bool Game::inCheckThroughLine(Piece* king, int x, int y) {
       const Piece* const first = board->pieces[reach.line[line][k] >> 3][reach.line[line][k] & 7];
       if (first == nullptr) continue;
       return first->getColor() != king->getColor() &&
-             attacksAlong(first, checkLines[line][0], checkLines[line][1], k + 1);
+             attacksAlong(first->shortLetter(), checkLines[line][0], checkLines[line][1], k + 1);
     }
     return false;
   }
@@ -617,8 +508,8 @@ bool Game::inCheckThroughLine(Piece* king, int x, int y) {
   const int stepX = dx > 0 ? 1 : (dx < 0 ? -1 : 0);
   const int stepY = dy > 0 ? 1 : (dy < 0 ? -1 : 0);
   Piece* const first = board->firstAlong(kx, ky, stepX, stepY);
-  return first != nullptr && first->getColor() != king->getColor() && mayReach(first, kx, ky) &&
-         first->isLeagal(kx, ky);
+  return first != nullptr && first->getColor() != king->getColor() &&
+         mayReach(first->shortLetter(), first->getX(), first->getY(), kx, ky) && first->isLeagal(kx, ky);
 }
 
 // ---- History ------------------------------------------------------------------------------

@@ -2,15 +2,12 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
-#include <new>
 #include <string_view>
-#include <type_traits>
-#include <vector>
+
+#include "nodePool.h"
 
 class Piece;
 class Game;
@@ -33,196 +30,7 @@ struct change_t {
   bool firstMove = false;  // reverting clears `hasMoved`, re-applying sets it
   bool ep = false;         // re-applying makes `moded` the pawn that may be taken en passant
 };
-
-// Blocks of the size of two change records and their header come and go with every capture a
-// trial records, so they have a pool of their own, as nodes have (moveTree.cpp).
-inline constexpr std::size_t smallBlockSize = 8 + 2 * sizeof(change_t);
-void* takeSmallBlock();
-void giveSmallBlock(void* block) noexcept;
-
-// A growable list of plain records held in one pointer and, for the first `InlineCount`
-// elements, in place: most nodes of the move tree hold one change record and no continuation,
-// so they need no block of their own. It offers the part of std::vector that the engine and its
-// tests use, converts to a std::vector and compares with one.
-template <class T, std::size_t InlineCount>
-class CompactList {
-  static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= 8);
-  // A block on the heap: this header, then the elements. The list points at a shared, never
-  // written header instead while its elements fit in place.
-  struct Header {
-    std::uint32_t size;
-    std::uint32_t capacity;
-  };
-  static constexpr std::array<Header, InlineCount + 1> inPlace = [] {
-    std::array<Header, InlineCount + 1> sizes{};
-    for (std::uint32_t i = 0; i <= InlineCount; ++i) sizes[i] = {i, InlineCount};
-    return sizes;
-  }();
-
- public:
-  using value_type = T;
-  using size_type = std::size_t;
-  using difference_type = std::ptrdiff_t;
-  using reference = T&;
-  using const_reference = const T&;
-  using pointer = T*;
-  using const_pointer = const T*;
-  using iterator = T*;
-  using const_iterator = const T*;
-  using reverse_iterator = std::reverse_iterator<iterator>;
-  using const_reverse_iterator = std::reverse_iterator<const_iterator>;
-
-  CompactList() = default;
-  CompactList(const CompactList& other) { assign(other.begin(), other.end()); }
-  CompactList& operator=(const CompactList& other) {
-    if (this != &other) {
-      clear();
-      assign(other.begin(), other.end());
-    }
-    return *this;
-  }
-  ~CompactList() { release(); }
-
-  [[nodiscard]] size_type size() const { return header->size; }
-  [[nodiscard]] bool empty() const { return header->size == 0; }
-  [[nodiscard]] size_type capacity() const { return header->capacity; }
-  [[nodiscard]] T* data() { return onHeap() ? heapElements() : slots.items; }
-  [[nodiscard]] const T* data() const { return onHeap() ? heapElements() : slots.items; }
-  iterator begin() { return data(); }
-  iterator end() { return data() + size(); }
-  const_iterator begin() const { return data(); }
-  const_iterator end() const { return data() + size(); }
-  const_iterator cbegin() const { return begin(); }
-  const_iterator cend() const { return end(); }
-  reverse_iterator rbegin() { return reverse_iterator(end()); }
-  reverse_iterator rend() { return reverse_iterator(begin()); }
-  const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
-  const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
-  T& operator[](size_type i) { return data()[i]; }
-  const T& operator[](size_type i) const { return data()[i]; }
-  T& front() { return data()[0]; }
-  const T& front() const { return data()[0]; }
-  T& back() { return data()[size() - 1]; }
-  const T& back() const { return data()[size() - 1]; }
-
-  // The names and behaviour of std::vector's members, so that callers need not know the difference.
-  void push_back(const T& value) {  // NOLINT(readability-identifier-naming)
-    if (header->size == header->capacity)
-      grow(header->capacity == 0 ? firstBlock : 2 * static_cast<size_type>(header->capacity));
-    if (onHeap()) {
-      heapElements()[header->size++] = value;
-    } else {
-      slots.items[header->size] = value;
-      header = shared(header->size + 1);
-    }
-  }
-  template <class... Args>
-  T& emplace_back(Args&&... args) {  // NOLINT(readability-identifier-naming)
-    push_back(T{std::forward<Args>(args)...});
-    return back();
-  }
-  void pop_back() {  // NOLINT(readability-identifier-naming)
-    if (onHeap()) {
-      --header->size;
-    } else {
-      header = shared(header->size - 1);
-    }
-  }
-  // Keeps the block, as std::vector keeps its capacity.
-  void clear() {
-    if (onHeap()) {
-      header->size = 0;
-    } else {
-      header = shared(0);
-    }
-  }
-  void reserve(size_type wanted) {
-    if (wanted > header->capacity) grow(wanted);
-  }
-  // Gives back the unused part of the block: a list that was reserved for more than it took.
-  void shrink_to_fit() {  // NOLINT(readability-identifier-naming)
-    if (!onHeap() || header->size == header->capacity) return;
-    if (header->size <= InlineCount) {
-      Header* const block = header;
-      header = shared(0);
-      for (std::uint32_t i = 0; i < block->size; ++i) push_back(reinterpret_cast<T*>(block + 1)[i]);
-      freeBlock(block);
-      return;
-    }
-    Header* const block = header;
-    header = allocate(block->size);
-    std::memcpy(static_cast<void*>(header + 1), block + 1,
-                block->size * sizeof(T));  // NOLINT(bugprone-sizeof-expression)
-    header->size = block->size;
-    freeBlock(block);
-  }
-
-  operator std::vector<T>() const { return std::vector<T>(begin(), end()); }
-  friend bool operator==(const CompactList& a, const CompactList& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end());
-  }
-  friend bool operator==(const CompactList& a, const std::vector<T>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end());
-  }
-
- private:
-  struct NoSlots {
-    static constexpr T* items = nullptr;
-  };
-  struct Slots {
-    T items[InlineCount];
-  };
-
-  [[nodiscard]] bool onHeap() const { return header->capacity > InlineCount; }
-  [[nodiscard]] T* heapElements() const { return reinterpret_cast<T*>(header + 1); }
-  static Header* shared(size_type size) { return const_cast<Header*>(&inPlace[size]); }
-
-  // The first block on the heap: a list without places of its own (the continuations) usually
-  // grows to a position's worth of moves once it grows at all (one that chooseMove fills is
-  // reserved and trimmed instead); one with places grows by few.
-  static constexpr size_type firstBlock = InlineCount == 0 ? 16 : 2 * InlineCount;
-
-  static Header* allocate(size_type capacity) {
-    // The elements may themselves be pointers (the continuations).
-    const std::size_t bytes = sizeof(Header) + capacity * sizeof(T);  // NOLINT(bugprone-sizeof-expression)
-    void* block = bytes == smallBlockSize ? takeSmallBlock() : ::operator new(bytes);
-    auto* made = static_cast<Header*>(block);
-    made->size = 0;
-    made->capacity = static_cast<std::uint32_t>(capacity);
-    return made;
-  }
-  // Out of line: push_back, on every record and node, then stays short.
-  [[gnu::noinline]] void grow(size_type wanted) {
-    if (wanted <= InlineCount) return;
-    Header* const grown = allocate(wanted);
-    grown->size = header->size;
-    if (header->size != 0) {
-      std::memcpy(static_cast<void*>(grown + 1), data(),
-                  header->size * sizeof(T));  // NOLINT(bugprone-sizeof-expression)
-    }
-    release();
-    header = grown;
-  }
-  static void freeBlock(Header* block) {
-    if (sizeof(Header) + block->capacity * sizeof(T) == smallBlockSize) {  // NOLINT(bugprone-sizeof-expression)
-      giveSmallBlock(block);
-    } else {
-      ::operator delete(block);
-    }
-  }
-  void release() {
-    if (onHeap()) freeBlock(header);
-    header = shared(0);
-  }
-  template <class It>
-  void assign(It first, It last) {
-    reserve(static_cast<size_type>(std::distance(first, last)));
-    for (; first != last; ++first) push_back(*first);
-  }
-
-  Header* header = shared(0);
-  [[no_unique_address]] std::conditional_t<InlineCount == 0, NoSlots, Slots> slots;
-};
+static_assert(smallBlockSize == 8 + 2 * sizeof(change_t), "a capture's two records fill a small block");
 
 // A move text kept inline: coordinate notation is at most five characters.
 class MoveText {
@@ -279,8 +87,8 @@ class Move {
   // Releases every continuation of this node, and their subtrees.
   void releaseChoices();
 
-  // Nodes come from blocks of many nodes and go back to a list of free ones: a reply records
-  // dozens of them at once, and they all have one size.
+  // Nodes come from the pool of nodes (takeNode) and go back to it: a reply records dozens of
+  // them at once, and they all have one size.
   static void* operator new(std::size_t size);
   static void operator delete(void* node, std::size_t size) noexcept;
 

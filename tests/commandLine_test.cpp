@@ -98,7 +98,11 @@ TEST(CommandLine, HelpAndVersionPrintToStandardOutputAndExitZero) {
     }
     const auto version = runEngine(program.dialogue, std::chrono::seconds(60), program.binary, {"--version"});
     EXPECT_TRUE(version.exitedCleanly()) << program.binary;
-    EXPECT_EQ(version.out, "Tarnwick 0.3.0\n") << program.binary;
+    EXPECT_EQ(version.out,
+              "Tarnwick 0.3.0\n"
+              "Copyright (c) 2026 the Tarnwick developers\n"
+              "Free software under the MIT License, whose text comes with the program; no warranty.\n")
+        << program.binary;
     EXPECT_EQ(version.err, "") << program.binary;
   }
   EXPECT_NE(helpText(xboardProgram).find("xboard/WinBoard engine protocol (version 1)"), std::string::npos);

@@ -57,7 +57,7 @@ ExternalProject_Add(tarnwick_windows
 
 add_test(NAME windows_package
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows-package-check.sh ${TARNWICK_WINDOWS_ZIP}
-                 ${TARNWICK_MINGW_OBJDUMP} ${CMAKE_CURRENT_BINARY_DIR}/windows-package)
+                 ${TARNWICK_MINGW_OBJDUMP} ${CMAKE_CURRENT_BINARY_DIR}/windows-package ${PROJECT_SOURCE_DIR})
 set_tests_properties(windows_package PROPERTIES TIMEOUT 60 LABELS wine)
 
 if(NOT TARNWICK_WINE OR NOT TARNWICK_WINESERVER)

@@ -62,10 +62,21 @@ dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
 [ "$(sed -n 2p "$root/usr/share/games/plugins/xboard/tarnwick.eng")" = /usr/games/tarnwick ] ||
   fail "the plugin file does not name /usr/games/tarnwick"
 cmp -s "$root/usr/share/doc/tarnwick/README.md" "$source_dir/README.md" || fail "the packaged README differs"
+# The copyright file in Debian's machine-readable format: every file the project's, under the
+# MIT licence, whose text is LICENSE's.
+copyright=$root/usr/share/doc/tarnwick/copyright
 # shellcheck disable=SC2015 # fail on either miss
-grep -q '^Copyright .* Tarnwick developers' "$root/usr/share/doc/tarnwick/copyright" &&
-  grep -q '^Licence: none chosen yet' "$root/usr/share/doc/tarnwick/copyright" ||
-  fail "the copyright file does not name the project and say that no licence is chosen yet"
+head -1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
+  grep -q '^Copyright: 2026 the Tarnwick developers$' "$copyright" &&
+  [ "$(grep -c '^License: MIT$' "$copyright")" -eq 2 ] ||
+  fail "the copyright file does not name the project's copyright and the MIT licence in Debian's format"
+# The stand-alone paragraph "License: MIT" holds the text, a space before each line, " ." for
+# an empty one.
+licence_text=$(awk 'text { print } previous == "" && $0 == "License: MIT" { text = 1 } { previous = $0 }' \
+  "$copyright" | sed 's/^ //; s/^\.$//')
+[ "$licence_text" = "$(sed -n '/^Permission/,$p' "$source_dir/LICENSE")" ] ||
+  fail "the copyright file's licence text is not LICENSE's:
+$(diff <(sed -n '/^Permission/,$p' "$source_dir/LICENSE") <(echo "$licence_text"))"
 changelog_version=$(dpkg-parsechangelog -l "$root/usr/share/doc/tarnwick/changelog.Debian.gz" -S Version 2>&1)
 [ "$changelog_version" = "${version}-1" ] || fail "changelog.Debian.gz is for '$changelog_version'"
 for page in tarnwick tarnwick-uci; do
@@ -105,14 +116,19 @@ for program in tarnwick tarnwick-uci; do
     [ -n "$theirs" ] && [ "$ours" = "$theirs" ] || fail "unpacked $program $arguments answers differently:
 $(diff <(echo "$theirs") <(echo "$ours"))"
   done
-  [ "$("$unpacked" --version)" = "Tarnwick $version" ] || fail "unpacked $program --version: $("$unpacked" --version)"
+  # shellcheck disable=SC2015 # fail on either miss
+  [ "$("$unpacked" --version | head -1)" = "Tarnwick $version" ] && "$unpacked" --version | grep -q "MIT License" ||
+    fail "unpacked $program --version: $("$unpacked" --version)"
 done
 
-# lintian: no error except one about the licence, which the owner has yet to choose.
+# lintian: no error, and no warning about the copyright file or the licence.
 lintian --no-tag-display-limit "$deb" >"$scratch/lintian.txt" 2>"$scratch/lintian.stderr"
-errors=$(grep '^E: ' "$scratch/lintian.txt" | grep -viE 'copyright|licen[cs]e')
+errors=$(grep '^E: ' "$scratch/lintian.txt")
 [ -z "$errors" ] || fail "lintian reports errors:
 $errors"
+licence_warnings=$(grep '^W: ' "$scratch/lintian.txt" | grep -iE 'copyright|licen[cs]e|dep5')
+[ -z "$licence_warnings" ] || fail "lintian warns about the copyright file:
+$licence_warnings"
 warnings=$(grep '^W: ' "$scratch/lintian.txt" | sed 's/^W: tarnwick[^:]*: //' | tr '\n' ';' | sed 's/;$//; s/;/; /g')
 
 if [ "$failures" -gt 0 ]; then

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks the installed tree the way a user meets
 # it: the two programs in games/ and nothing else on PATH, man pages that render without
-# warnings, and xboard's plugin file and logo naming and showing the installed engine.
-# Usage: install-check.sh BUILD_DIR SCRATCH_DIR
+# warnings, xboard's plugin file and logo naming and showing the installed engine, and the
+# licence beside them.
+# Usage: install-check.sh BUILD_DIR SCRATCH_DIR SOURCE_DIR
 # Exit status: 0 passed, 1 failed, 77 skipped (a tool the check needs is missing).
 set -uo pipefail
 
 build=${1:?build directory}
 scratch=${2:?scratch directory}
+source_dir=${3:?source directory}
 # shellcheck source=tests/e2e/checks.sh
 . "$(dirname "$0")/checks.sh"
 requireTools man groff
@@ -22,7 +24,7 @@ if ! cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1; t
 fi
 
 # Exactly these files, and so nothing in bin/.
-expected=$(printf '%s\n' games/tarnwick games/tarnwick-uci share/games/plugins/logos/tarnwick.png \
+expected=$(printf '%s\n' games/tarnwick games/tarnwick-uci share/doc/tarnwick/LICENSE share/games/plugins/logos/tarnwick.png \
   share/games/plugins/xboard/tarnwick.eng share/man/man6/tarnwick.6 share/man/man6/tarnwick-uci.6 | sort)
 installed=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort)
 [ "$installed" = "$expected" ] || fail "installed files differ from the layout:
@@ -43,7 +45,9 @@ fi
 uci_engine=$prefix/games/tarnwick-uci
 if [ -x "$uci_engine" ]; then
   output=$("$uci_engine" --version 2>"$scratch/uci.stderr")
-  [ "$output" = "Tarnwick 0.3.0" ] || fail "the installed tarnwick-uci --version printed '$output'"
+  # shellcheck disable=SC2015 # fail on either miss
+  [ "$(head -1 <<<"$output")" = "Tarnwick 0.3.0" ] && grep -q "MIT License" <<<"$output" ||
+    fail "the installed tarnwick-uci --version printed '$output'"
   [ ! -s "$scratch/uci.stderr" ] || fail "the installed tarnwick-uci wrote to stderr: $(cat "$scratch/uci.stderr")"
 else
   fail "$uci_engine is not an executable file"
@@ -107,6 +111,8 @@ if [ -f "$logo" ]; then
   size="$((16#${header:32:8}))x$((16#${header:40:8}))"
   [ "$size" = 100x50 ] || fail "tarnwick.png is $size, xboard's logos are 100x50"
 fi
+
+cmp -s "$prefix/share/doc/tarnwick/LICENSE" "$source_dir/LICENSE" || fail "the installed LICENSE is not the project's"
 
 # A package build stages the tree with DESTDIR; the plugin file must still name the final path.
 if DESTDIR=$scratch/stage cmake --install "$build" --prefix /usr >>"$scratch/install.log" 2>&1; then

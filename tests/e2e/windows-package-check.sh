@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# The Windows release archive as a user unpacks it: exactly tarnwick.exe, tarnwick-uci.exe and
-# README.txt in one folder; both programs 64-bit Windows console programs, stripped, importing
-# system DLLs only (no MinGW runtime DLL has to sit beside them); the text in CRLF lines,
-# naming both programs and the GUIs it explains.
-# Usage: windows-package-check.sh ZIP OBJDUMP WORK_DIR
+# The Windows release archive as a user unpacks it: exactly tarnwick.exe, tarnwick-uci.exe,
+# README.txt and LICENSE.txt in one folder; both programs 64-bit Windows console programs,
+# stripped, importing system DLLs only (no MinGW runtime DLL has to sit beside them); the text
+# in CRLF lines, naming both programs and the GUIs it explains; the licence the project's
+# LICENSE, in CRLF lines too.
+# Usage: windows-package-check.sh ZIP OBJDUMP WORK_DIR SOURCE_DIR
 # Exit status: 0 passed, 1 failed.
 set -uo pipefail
 
 zip=${1:?release archive}
 objdump=${2:?x86_64-w64-mingw32-objdump}
 work=${3:?work directory}
+source_dir=${4:?source directory}
 
 fail() {
   echo "FAIL: $*"
@@ -24,7 +26,7 @@ mkdir -p "$work"
 (cd "$work" && cmake -E tar xf "$zip") || { echo "FAIL: $zip does not unpack"; exit 1; }
 
 folder=$(basename "$zip" .zip)
-expected=$(printf '%s\n' "$folder/README.txt" "$folder/tarnwick-uci.exe" "$folder/tarnwick.exe")
+expected=$(printf '%s\n' "$folder/LICENSE.txt" "$folder/README.txt" "$folder/tarnwick-uci.exe" "$folder/tarnwick.exe")
 found=$(cd "$work" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 [ "$found" = "$expected" ] || fail "the archive holds $(echo "$found" | tr '\n' ' ')instead of $(echo "$expected" | tr '\n' ' ')"
 
@@ -58,5 +60,13 @@ if [ -f "$text" ]; then
   done
 fi
 
+licence=$work/$folder/LICENSE.txt
+if [ -f "$licence" ]; then
+  cmp -s <(tr -d '\r' <"$licence") "$source_dir/LICENSE" || fail "LICENSE.txt is not the project's LICENSE"
+  lines=$(wc -l <"$licence")
+  crlf=$(grep -c $'\r$' "$licence")
+  [ "$crlf" -eq "$lines" ] || fail "LICENSE.txt has $crlf CRLF lines of $lines"
+fi
+
 if [ "$failures" -gt 0 ]; then exit 1; fi
-echo "PASS: $folder.zip holds both programs, self-contained, and the text for Windows users"
+echo "PASS: $folder.zip holds both programs, self-contained, the text for Windows users and the licence"

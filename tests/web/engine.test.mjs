@@ -59,7 +59,11 @@ test('the xboard module greets, plays and ends on quit', async () => {
 
 test('the command line comes from the module arguments, and node\'s own is not read', async () => {
   const version = await webProgram('tarnwick-uci')({ arguments: ['--version'] });
-  assert.deepEqual(version.readLines(), ['Tarnwick 0.3.0']);
+  assert.deepEqual(version.readLines(), [
+    'Tarnwick 0.3.0',
+    'Copyright (c) 2026 the Tarnwick developers',
+    'Free software under the MIT License, whose text comes with the program; no warranty.',
+  ]);
   assert.equal(version.status, 0);
   const refused = await webProgram('tarnwick')({ arguments: ['--frozen-clock', 'soon'] });
   assert.deepEqual(refused.readLines(), []);

@@ -1,6 +1,6 @@
 // The npm package as its user meets it: installed from tarnwick-<version>.tgz into a scratch
 // project (no registry needed: it has no dependencies), loaded by require and by import in a
-// node process of its own, and spoken to in UCI.
+// node process of its own, and spoken to in UCI; the licences in the package and on the site.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -10,6 +10,7 @@ import test from 'node:test';
 import { scratch, site } from './programs.mjs';
 
 const version = '0.3.0';
+const licence = fs.readFileSync(new URL('../../LICENSE', import.meta.url), 'utf8');
 
 test('the package installs and runs in node', () => {
   const project = path.join(scratch(), 'package-user');
@@ -24,6 +25,7 @@ test('the package installs and runs in node', () => {
 
   const installed = path.join(project, 'node_modules', 'tarnwick');
   assert.deepEqual(fs.readdirSync(installed).sort(), [
+    'LICENSE',
     'README.md',
     'package.json',
     'tarnwick-uci.js',
@@ -32,6 +34,8 @@ test('the package installs and runs in node', () => {
   ]);
   const manifest = JSON.parse(fs.readFileSync(path.join(installed, 'package.json'), 'utf8'));
   assert.equal(manifest.version, version);
+  assert.equal(manifest.license, 'MIT');
+  assert.equal(fs.readFileSync(path.join(installed, 'LICENSE'), 'utf8'), licence);
 
   const script = `
     const createTarnwickUci = require('tarnwick');
@@ -52,4 +56,17 @@ test('the package installs and runs in node', () => {
     console.log(engine.send('isready').join());`;
   const viaImport = execFileSync('node', ['--input-type=module', '-e', moduleScript], { cwd: project, encoding: 'utf8' });
   assert.equal(viaImport.trim(), 'readyok');
+});
+
+test('the site carries the licence of the engine and of each library it takes from npm', () => {
+  assert.equal(fs.readFileSync(path.join(site(), 'LICENSE'), 'utf8'), licence);
+  const libraries = [
+    ['cm-chessboard', /^MIT License$/m],
+    ['chess.js', /^Redistribution and use in source and binary forms, with or without$/m],  // BSD-2-Clause
+  ];
+  for (const [library, wording] of libraries) {
+    const text = fs.readFileSync(path.join(site(), 'vendor', library, 'LICENSE'), 'utf8');
+    assert.match(text, wording, `${library}'s LICENSE`);
+    assert.doesNotMatch(text, /GNU General Public License/, `${library}'s LICENSE`);
+  }
 });
