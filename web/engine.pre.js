@@ -19,14 +19,42 @@ Module['quit'] = function (status, toThrow) {
   throw toThrow;
 };
 
-// Node's fetch cannot read a file path: there the wasm beside the script is read from disk.
-if (typeof process == 'object' && typeof process.versions == 'object' && typeof process.versions.node == 'string' &&
-    !Module['instantiateWasm'] && !Module['wasmBinary']) {
+// In a browser the wasm is fetched here rather than by emscripten's loader, so that a file that
+// cannot be fetched or compiled rejects the factory's promise with an error that names the file
+// and the HTTP status (emscripten's own names neither, and a worker would wait in silence). Under
+// node tarnwick-uci.js reads the file itself (engine.node.pre.js); the ES module, the browser's
+// form, carries no file reading and says so there.
+if (!Module['instantiateWasm'] && !Module['wasmBinary']) {
   Module['instantiateWasm'] = function (imports, receiveInstance) {
-    const bytes = require('fs').readFileSync(wasmBinaryFile);
-    WebAssembly.instantiate(bytes, imports).then(function (result) {
-      receiveInstance(result.instance, result.module);
-    });
+    const url = wasmBinaryFile;
+    const file = url.replace(/[?#].*$/, '').split('/').pop();
+    function fail(why) {
+      readyPromiseReject(new Error(file + ' ' + why));
+    }
+    if (typeof process == 'object' && typeof process.versions == 'object' && typeof process.versions.node == 'string') {
+      fail('cannot be read by the browser form in node: there, import "tarnwick" or require tarnwick-uci.js');
+      return {};
+    }
+    fetch(url, { credentials: 'same-origin' }).then(
+      function (response) {
+        if (!response.ok) {
+          fail('could not be fetched: HTTP ' + response.status + (response.statusText ? ' ' + response.statusText : '') +
+               ' (' + response.url + ')');
+          return;
+        }
+        return response.arrayBuffer().then(function (bytes) {
+          return WebAssembly.instantiate(bytes, imports).then(
+            function (result) {
+              receiveInstance(result.instance, result.module);
+            },
+            function (error) {
+              fail('could not be compiled: ' + error + ' (' + response.url + ')');
+            });
+        });
+      },
+      function (error) {
+        fail('could not be fetched: ' + error + ' (' + url + ')');
+      });
     return {};
   };
 }

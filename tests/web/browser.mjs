@@ -39,8 +39,9 @@ export function launchChromium() {
   return puppeteer.launch({ executablePath: chromiumPath, headless: true, args });
 }
 
-// Opens a page that records what must not happen: a script error, a console error, a request
-// to another host than `siteUrl`'s, a failed request.
+// Opens a page that records what must not happen: a script error, a console error or warning, a
+// request to another host than `siteUrl`'s (a blob: URL of the page's own is its own), a failed
+// request.
 export async function watchedPage(browser, siteUrl) {
   const page = await browser.newPage();
   const faults = [];
@@ -48,10 +49,12 @@ export async function watchedPage(browser, siteUrl) {
   page.on('pageerror', (error) => faults.push(`script error: ${error.message}`));
   page.on('console', (message) => {
     if (message.type() === 'error') faults.push(`console error: ${message.text()}`);
+    if (message.type() === 'warn') faults.push(`console warning: ${message.text()}`);
   });
   page.on('request', (request) => {
     const url = new URL(request.url());
-    if (url.protocol !== 'data:' && url.host !== host) faults.push(`request to another host: ${request.url()}`);
+    const own = url.protocol === 'data:' || (url.protocol === 'blob:' && new URL(url.pathname).host === host);
+    if (!own && url.host !== host) faults.push(`request to another host: ${request.url()}`);
   });
   page.on('requestfailed', (request) => faults.push(`request failed: ${request.url()}`));
   page.on('response', (response) => {
@@ -111,13 +114,15 @@ export async function clickMove(page, move) {
   }
 }
 
-// The page's game: its move list in coordinate notation, its FEN, its result.
+// The page's game: its move list in coordinate notation, its FEN, its result, its state and its
+// last message.
 export function pageGame(page) {
   return page.evaluate(() => ({
     moves: (document.getElementById('moves').dataset.uci ?? '').split(' ').filter(Boolean),
     fen: document.body.dataset.fen,
     result: document.getElementById('status').dataset.result ?? '',
     status: document.getElementById('status').textContent,
+    message: document.getElementById('message').textContent,
     engineFault: document.body.dataset.engineFault ?? '',
   }));
 }

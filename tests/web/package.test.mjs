@@ -1,6 +1,7 @@
 // The npm package as its user meets it: installed from tarnwick-<version>.tgz into a scratch
-// project (no registry needed: it has no dependencies), loaded by require and by import in a
-// node process of its own, and spoken to in UCI; the licences in the package and on the site.
+// project (no registry needed: it has no dependencies), loaded by require and by import (of the
+// package and of its ES module's name) in a node process of its own, and spoken to in UCI; the
+// licences in the package and on the site.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -28,6 +29,8 @@ test('the package installs and runs in node', () => {
     'LICENSE',
     'README.md',
     'package.json',
+    'tarnwick-uci.d.mts',
+    'tarnwick-uci.d.ts',
     'tarnwick-uci.js',
     'tarnwick-uci.mjs',
     'tarnwick-uci.wasm',
@@ -56,6 +59,20 @@ test('the package installs and runs in node', () => {
     console.log(engine.send('isready').join());`;
   const viaImport = execFileSync('node', ['--input-type=module', '-e', moduleScript], { cwd: project, encoding: 'utf8' });
   assert.equal(viaImport.trim(), 'readyok');
+
+  // The ES module's name leads node to the form that runs there; the browser's form, loaded by
+  // its path, refuses at once rather than never settling.
+  const subpathScript = `
+    import createTarnwickUci from 'tarnwick/tarnwick-uci.mjs';
+    const engine = await createTarnwickUci();
+    console.log(engine.send('isready').join());`;
+  const viaSubpath = execFileSync('node', ['--input-type=module', '-e', subpathScript], { cwd: project, encoding: 'utf8', timeout: 20000 });
+  assert.equal(viaSubpath.trim(), 'readyok');
+  const browserFormScript = `
+    const { default: createTarnwickUci } = await import(${JSON.stringify(path.join(installed, 'tarnwick-uci.mjs'))});
+    await createTarnwickUci().then(() => console.log('resolved'), (error) => console.log(error.message));`;
+  const browserForm = execFileSync('node', ['--input-type=module', '-e', browserFormScript], { cwd: project, encoding: 'utf8', timeout: 20000 });
+  assert.match(browserForm.trim(), /^tarnwick-uci\.wasm cannot be read by the browser form in node: there, import "tarnwick"/);
 });
 
 test('the site carries the licence of the engine and of each library it takes from npm', () => {

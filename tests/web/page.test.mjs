@@ -76,7 +76,7 @@ test('a game on the page', async (t) => {
     assert.equal(game.moves[0], 'e2e4');
     await page.type('#move-input', 'e2e4');
     await page.keyboard.press('Enter');
-    game = await waitForGame(page, (g) => /Not a legal move/.test(g.status), 'the refusal of a typed move');
+    game = await waitForGame(page, (g) => /Not a legal move/.test(g.message), 'the refusal of a typed move');
     assert.equal(game.moves.length, 2, 'an illegal typed move changes nothing');
     await dragMove(page, 'g1f3');
     game = await waitForGame(page, (g) => g.moves.length === 4, 'the reply to a dragged move');
@@ -114,8 +114,8 @@ test('a game on the page', async (t) => {
     assert.equal(game.result, '1-0');
     assert.match(game.status, /Checkmate: White wins/);
 
-    await setUp('7k/8/5Q2/8/8/8/8/K7 w - - 0 1');
-    await clickMove(page, 'f6g6');
+    await setUp('7k/8/8/6Q1/8/8/8/K7 w - - 0 1');
+    await clickMove(page, 'g5g6');
     game = await waitForGame(page, (g) => g.result !== '', 'the stalemate');
     assert.equal(game.result, '1/2-1/2');
     assert.match(game.status, /Stalemate/);

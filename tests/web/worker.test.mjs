@@ -68,7 +68,7 @@ test('the workers in chromium', async (t) => {
       const ends = [
         ['rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3', []],
         ['7k/5Q2/6K1/8/8/8/8/8 b - - 0 1', []],
-        ['7k/8/5Q2/8/8/8/8/K7 w - - 0 1', ['f6g6']],
+        ['7k/8/8/6Q1/8/8/8/K7 w - - 0 1', ['g5g6']],
         ['6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1', ['a1a8']],
       ];
       for (const [fen, moves] of ends) {

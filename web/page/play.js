@@ -11,41 +11,68 @@ import {
 } from './vendor/cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js';
 
 const selfPlayPause = 350; // ms between the moves of a game Tarnwick plays against itself
-const coordinateMove = /^([a-h][1-8])([a-h][1-8])([qrbn]?)$/;
+// A move typed in coordinates ("e2e4", "e7e8q", "e2-e4") and in standard notation ("e4",
+// "Nf3", "exd5", "O-O", "e8=Q", "Qh4#"; "0-0" too).
+const coordinateMove = /^([a-h][1-8])-?x?([a-h][1-8])=?([qrbn]?)$/i;
+const sanMove = /^([NBRQK]?[a-h]?[1-8]?x?[a-h][1-8](=?[NBRQnbrq])?|[O0]-[O0](-[O0])?)[+#]?[!?]*$/;
 
-// The engine in its worker: commands go out one per message; ask() resolves with the first
-// reply line that begins with the word it waits for. Replies come in order, so the waiting
-// requests are kept in a queue.
+// The engine in its worker: commands go out one per message; ask() resolves with the reply
+// lines up to the first that begins with the word it waits for. Replies come in order, so the
+// waiting requests are kept in a queue. A request marked quiet keeps its info lines off the page.
 class Engine {
   constructor(url) {
     this.waiting = [];
     this.onInfo = () => {};
+    this.onFailure = () => {};
+    this.name = 'Tarnwick';
     this.worker = new Worker(url);
     this.worker.onmessage = (event) => this.receive(String(event.data));
+    // A worker whose wasm cannot be loaded says why in an info string, then fails.
+    this.worker.onerror = (event) => {
+      event.preventDefault();
+      this.onFailure(this.lastNote ?? event.message);
+    };
     this.ready = this.ask(['uci'], 'uciok');
   }
 
-  ask(lines, until) {
+  ask(lines, until, quiet = false) {
     return new Promise((resolve) => {
-      this.waiting.push({ until, resolve });
+      this.waiting.push({ until, resolve, quiet, lines: [] });
       for (const line of lines) this.worker.postMessage(line);
     });
   }
 
   receive(line) {
-    if (line.startsWith('info') && !line.startsWith('info string')) this.onInfo(line);
     const first = this.waiting[0];
-    if (first && (line === first.until || line.startsWith(first.until + ' '))) {
+    if (line.startsWith('info string ')) this.lastNote = line.slice('info string '.length);
+    if (line.startsWith('id name ')) this.name = line.slice('id name '.length);
+    if (line.startsWith('info') && !line.startsWith('info string') && !first?.quiet) this.onInfo(line);
+    if (!first) return;
+    first.lines.push(line);
+    if (line === first.until || line.startsWith(first.until + ' ')) {
       this.waiting.shift();
-      first.resolve(line);
+      first.resolve(first.lines);
     }
   }
 
   // The bestmove line for the game from `startFen` through `moves` (coordinate notation).
-  bestMove(startFen, moves) {
+  async bestMove(startFen, moves) {
     const start = startFen === DEFAULT_POSITION ? 'startpos' : `fen ${startFen}`;
     const position = moves.length ? `position ${start} moves ${moves.join(' ')}` : `position ${start}`;
-    return this.ask([position, 'go'], 'bestmove');
+    return (await this.ask([position, 'go'], 'bestmove')).at(-1);
+  }
+
+  // Whether the engine takes `fen`: { refused: its reason, or null; notes: what it said besides }.
+  // A refused position line makes the engine's next go answer "bestmove (none)" with an info
+  // string that gives the reason.
+  async judgeFen(fen) {
+    const lines = await this.ask([`position fen ${fen}`, 'go'], 'bestmove', true);
+    const refusedPrefix = 'info string no move: the last position line was refused (';
+    const refusal = lines.find((line) => line.startsWith(refusedPrefix));
+    const notes = lines
+      .filter((line) => line.startsWith('info string ') && line !== refusal)
+      .map((line) => line.slice('info string '.length));
+    return { refused: refusal ? refusal.slice(refusedPrefix.length, -1) : null, notes };
   }
 }
 
@@ -56,15 +83,19 @@ const engine = new Engine(engineUrl);
 const view = {
   board: document.getElementById('board'),
   status: document.getElementById('status'),
+  message: document.getElementById('message'),
   info: document.getElementById('info'),
   side: document.getElementById('side'),
   newGame: document.getElementById('new-game'),
   takeBack: document.getElementById('take-back'),
+  flip: document.getElementById('flip'),
   moveForm: document.getElementById('move-form'),
   moveInput: document.getElementById('move-input'),
   fenForm: document.getElementById('fen-form'),
   fenInput: document.getElementById('fen-input'),
   moves: document.getElementById('moves'),
+  copyPgn: document.getElementById('copy-pgn'),
+  downloadPgn: document.getElementById('download-pgn'),
 };
 
 const board = new Chessboard(view.board, {
@@ -77,7 +108,14 @@ const board = new Chessboard(view.board, {
 // The game: where it started, what was played since. `human` is the side the person plays, or
 // null while Tarnwick plays itself. `generation` changes with every new game, set-up and take
 // back, so that a reply to a game that is gone is dropped.
-const state = { startFen: DEFAULT_POSITION, game: new Chess(), human: 'w', generation: 0, asking: null };
+const state = {
+  startFen: DEFAULT_POSITION,
+  game: new Chess(),
+  human: 'w',
+  generation: 0,
+  asking: null,
+  engineFailed: false,
+};
 
 const colorName = { w: 'White', b: 'Black' };
 
@@ -85,17 +123,40 @@ function uciMoves() {
   return state.game.history({ verbose: true }).map((move) => move.from + move.to + (move.promotion ?? ''));
 }
 
-// The move of `text` (coordinate notation) if it is legal now, else null.
-function legalMove(text) {
-  const match = coordinateMove.exec(text.toLowerCase());
-  if (!match) return null;
-  const [, from, to, piece] = match;
-  // A promotion typed without its piece makes a queen.
+// The move from `from` to `to` if it is legal now, else null. `piece` is the promotion piece; a
+// promotion without one makes a queen. A king moved onto its own rook castles on that side.
+function legalMove(from, to, piece = '') {
+  const moves = state.game.moves({ verbose: true });
   const promotion = (move) => (move.promotion ? piece || 'q' : piece);
-  const move = state.game
-    .moves({ verbose: true })
-    .find((m) => m.from === from && m.to === to && (m.promotion ?? '') === promotion(m));
-  return move ? { from, to, promotion: move.promotion } : null;
+  const move = moves.find((m) => m.from === from && m.to === to && (m.promotion ?? '') === promotion(m));
+  if (move) return { from, to, promotion: move.promotion };
+  const king = state.game.get(from);
+  const rook = state.game.get(to);
+  if (king?.type === 'k' && rook?.type === 'r' && rook.color === king.color && from[1] === to[1] && !piece) {
+    const castle = moves.find((m) => m.from === from && m.flags.includes(to[0] > from[0] ? 'k' : 'q'));
+    if (castle) return { from, to: castle.to };
+  }
+  return null;
+}
+
+// Reads a typed move: { move } when it is legal now, else { problem } saying what is wrong.
+function typedMove(text) {
+  const coordinates = coordinateMove.exec(text);
+  if (coordinates) {
+    const [, from, to, piece] = coordinates;
+    const move = legalMove(from.toLowerCase(), to.toLowerCase(), piece.toLowerCase());
+    return move ? { move } : { problem: `Not a legal move now: ${text}` };
+  }
+  if (!sanMove.test(text)) {
+    return { problem: `"${text}" is not a move: type it as e4, Nf3, exd5, O-O, e8=Q or e2e4` };
+  }
+  const probe = new Chess(state.game.fen());
+  try {
+    const move = probe.move(text.replace(/0/g, 'O'), { strict: false });
+    return { move: { from: move.from, to: move.to, promotion: move.promotion } };
+  } catch {
+    return { problem: `Not a legal move now: ${text}` };
+  }
 }
 
 function result() {
@@ -111,28 +172,109 @@ function result() {
   return null;
 }
 
+// What is wrong with `text` as a FEN, in the page's words, or null when the page can show it
+// (whether the engine takes it is the engine's to say). Up to six fields, as chess.js reads
+// them: the placement and the side to move, then castling, en passant and the two counters.
+function fenProblem(text) {
+  const example = '4k3/8/8/8/8/8/8/4K3 w - - 0 1';
+  if (text === '') return `Type a FEN first, as ${example}`;
+  const fields = text.split(/\s+/);
+  if (fields.length > 6) return `A FEN has six fields separated by spaces; this one has ${fields.length}`;
+  const ranks = fields[0].split('/');
+  if (ranks.length !== 8) {
+    return `The placement has ${ranks.length} rank${ranks.length === 1 ? '' : 's'}, not 8 (separated by "/"), as in ${example}`;
+  }
+  for (const [index, rank] of ranks.entries()) {
+    let squares = 0;
+    for (const letter of rank) {
+      if (/[1-8]/.test(letter)) {
+        squares += Number(letter);
+      } else if (/[pnbrqk]/i.test(letter)) {
+        squares += 1;
+      } else {
+        return `Rank ${8 - index} has "${letter}": a square is a piece letter (KQRBNP white, kqrbnp black) or a count of empty squares (1 to 8)`;
+      }
+    }
+    if (squares !== 8) return `Rank ${8 - index} has ${squares} squares, not 8`;
+  }
+  const [, side, castling = '-', passant = '-', halfMoves = '0', moveNumber = '1'] = fields;
+  if (side === undefined) return 'The side to move, w or b, is missing after the placement';
+  if (!/^[wb]$/.test(side)) return `The side to move is w or b, not "${side}"`;
+  if (!/^(-|K?Q?k?q?)$/.test(castling) || castling === '') {
+    return `Castling is "-" or some of KQkq in that order, not "${castling}"`;
+  }
+  if (!/^(-|[a-h][36])$/.test(passant)) return `The en passant square is "-" or a square on rank 3 or 6, not "${passant}"`;
+  if ((passant[1] === '6') !== (side === 'w') && passant !== '-') {
+    return `The en passant square ${passant} does not fit ${colorName[side]} to move`;
+  }
+  if (!/^\d+$/.test(halfMoves)) return `The count of moves since a capture or pawn move is a number, not "${halfMoves}"`;
+  if (!/^[1-9]\d*$/.test(moveNumber)) return `The move number is a number from 1, not "${moveNumber}"`;
+  for (const [letter, colour] of [['K', 'White'], ['k', 'Black']]) {
+    const kings = fields[0].split(letter).length - 1;
+    if (kings !== 1) return `${colour} has ${kings === 0 ? 'no king' : `${kings} kings`}; each side has one`;
+  }
+  if (/[pP]/.test(ranks[0] + ranks[7])) return 'A pawn stands on the first or the last rank';
+  try {
+    new Chess(text);
+  } catch {
+    return 'The page cannot set up that position';
+  }
+  return null;
+}
+
+// `fen` with only the castling rights its king and rook stand for (on their first squares), as
+// the engine takes it, so that page and engine agree on the moves.
+function withFittingCastling(fen) {
+  const fields = fen.split(' ');
+  if (!fields[2] || fields[2] === '-') return fen;
+  const board = new Chess(fen);
+  const home = { K: ['e1', 'h1', 'w'], Q: ['e1', 'a1', 'w'], k: ['e8', 'h8', 'b'], q: ['e8', 'a8', 'b'] };
+  const stands = (square, type, color) => {
+    const piece = board.get(square);
+    return piece && piece.type === type && piece.color === color;
+  };
+  const kept = [...fields[2]].filter((right) => {
+    const [king, rook, color] = home[right];
+    return stands(king, 'k', color) && stands(rook, 'r', color);
+  });
+  fields[2] = kept.join('') || '-';
+  return fields.join(' ');
+}
+
+// The move list: a row for each move number, its number and the two sides' moves, the newest
+// row scrolled into view.
 function showMoves() {
   const history = state.game.history();
   const firstIsBlack = new Chess(state.startFen).turn() === 'b';
-  const startNumber = Number(state.startFen.split(' ')[5] ?? 1) || 1;
-  view.moves.replaceChildren();
-  view.moves.start = startNumber;
+  const startNumber = Number(state.startFen.split(/\s+/)[5] ?? 1) || 1;
   const plies = firstIsBlack ? ['…', ...history] : history;
+  const rows = [];
   for (let i = 0; i < plies.length; i += 2) {
-    const item = document.createElement('li');
-    item.textContent = plies.slice(i, i + 2).join(' ');
-    view.moves.append(item);
+    const row = document.createElement('li');
+    const number = document.createElement('span');
+    number.className = 'number';
+    number.textContent = `${startNumber + i / 2}.`;
+    row.append(number);
+    for (const ply of plies.slice(i, i + 2)) {
+      const move = document.createElement('span');
+      move.className = 'ply';
+      move.textContent = ply;
+      row.append(move);
+    }
+    rows.push(row);
   }
+  view.moves.replaceChildren(...rows);
   view.moves.scrollTop = view.moves.scrollHeight;
   view.moves.dataset.uci = uciMoves().join(' ');
 }
 
-function showStatus(message) {
+// The game's state: who is to move, or its result once it is over.
+function showStatus() {
   const over = result();
   view.status.classList.toggle('over', Boolean(over));
   view.status.dataset.result = over ? over.score : '';
-  if (message) {
-    view.status.textContent = message;
+  if (state.engineFailed) {
+    view.status.textContent = 'Tarnwick could not start';
   } else if (over) {
     view.status.textContent = `${over.text} (${over.score})`;
   } else {
@@ -140,6 +282,12 @@ function showStatus(message) {
     const who = state.human === state.game.turn() ? 'you' : 'Tarnwick';
     view.status.textContent = `${toMove} to move (${who})${state.game.inCheck() ? ': check' : ''}`;
   }
+}
+
+// The page's own word about the last thing the person did (a move refused, a FEN refused), beside
+// the game's state, which stays.
+function say(message = '') {
+  view.message.textContent = message;
 }
 
 function markBoard() {
@@ -165,7 +313,7 @@ function update() {
   document.body.dataset.fen = state.game.fen();
   view.takeBack.disabled = state.human === null || state.game.history().length === 0;
   board.disableMoveInput();
-  if (result()) return;
+  if (result() || state.engineFailed) return;
   if (state.human === state.game.turn()) {
     board.enableMoveInput(onBoardInput, state.human === 'w' ? COLOR.white : COLOR.black);
   } else {
@@ -184,9 +332,9 @@ async function engineMove() {
   if (state.asking !== asked) return;
   state.asking = null;
   const reply = line.split(' ')[1];
-  const move = legalMove(reply);
+  const move = coordinateMove.test(reply) ? typedMove(reply).move : null;
   if (!move) {
-    showStatus(reply === '(none)' ? 'Tarnwick has no move here' : `Tarnwick sent a move that is not legal: ${reply}`);
+    say(reply === '(none)' ? 'Tarnwick has no move here' : `Tarnwick sent a move that is not legal: ${reply}`);
     document.body.dataset.engineFault = reply;
     return;
   }
@@ -195,6 +343,7 @@ async function engineMove() {
 }
 
 function playHuman(move) {
+  say();
   state.game.move(move);
   update();
 }
@@ -204,10 +353,19 @@ function onBoardInput(event) {
     case INPUT_EVENT_TYPE.moveInputStarted:
       return state.game.moves({ square: event.squareFrom }).length > 0;
     case INPUT_EVENT_TYPE.validateMoveInput: {
+      // A move made by clicks is placed at once, not slid over the board: the board's animations
+      // run one after another, and one for each move of both sides would leave the board behind
+      // a person who plays quickly, ignoring the clicks that come while it catches up.
+      event.animate = false;
       const candidates = state.game
         .moves({ square: event.squareFrom, verbose: true })
         .filter((move) => move.to === event.squareTo);
-      if (candidates.length === 0) return false;
+      if (candidates.length === 0) {
+        const castle = legalMove(event.squareFrom, event.squareTo);
+        if (!castle) return false;
+        board.state.moveInputProcess.then(() => playHuman(castle));
+        return true;
+      }
       const { from, to } = candidates[0];
       if (candidates[0].promotion) {
         board.showPromotionDialog(to, state.human === 'w' ? COLOR.white : COLOR.black, (choice) => {
@@ -227,12 +385,31 @@ function onBoardInput(event) {
   }
 }
 
+// Whether the board still shows a move made on it (cm-chessboard's "moveDone" state, which may
+// last a while behind other animations). A cancel then, or a mouse button released elsewhere on
+// the page (on Take back, say), would make it drop the move's end square and warn "invalid
+// square null" once the move is shown: such a release is kept from it. No piece is being dragged
+// in that state.
+function boardShowingMove() {
+  return board.view.visualMoveInput?.moveInputState === 'moveDone';
+}
+for (const type of ['mouseup', 'touchend']) {
+  window.addEventListener(
+    type,
+    (event) => {
+      if (boardShowingMove() && !view.board.contains(event.target)) event.stopImmediatePropagation();
+    },
+    true,
+  );
+}
+
 function newGame(fen = DEFAULT_POSITION) {
   state.generation += 1;
   state.asking = null;
   state.startFen = fen;
   state.game = new Chess(fen);
   view.info.textContent = '\u00a0';
+  say();
   engine.worker.postMessage('ucinewgame');
   update();
 }
@@ -242,8 +419,18 @@ function chooseSide() {
   state.human = choice === 'self' ? null : choice;
   state.generation += 1;
   state.asking = null;
-  board.setOrientation(choice === 'b' ? COLOR.black : COLOR.white);
+  turnBoard(choice === 'b' ? COLOR.black : COLOR.white);
   update();
+}
+
+// Turns the board to `orientation` (white or black at the bottom), one turn at a time.
+let turning = Promise.resolve();
+function turnBoard(orientation) {
+  turning = turning.then(async () => {
+    const to = typeof orientation === 'function' ? orientation() : orientation;
+    if (to !== board.getOrientation()) await board.setOrientation(to);
+    view.board.dataset.orientation = board.getOrientation();
+  });
 }
 
 // Takes back the person's last move and the engine's reply to it.
@@ -255,41 +442,124 @@ function takeBack() {
   state.asking = null;
   if (game.turn() === state.human) game.undo();
   if (game.history().length > 0) game.undo();
+  say();
   update();
+}
+
+// The game as PGN, as chess.js writes it: the seven tags (the result among them), the set-up
+// FEN when the game did not start from the start position, the moves and the result.
+function gamePgn() {
+  const game = state.game;
+  const today = new Date();
+  const date = [today.getFullYear(), today.getMonth() + 1, today.getDate()].map((n) => String(n).padStart(2, '0'));
+  const players = { w: 'You', b: 'You' };
+  for (const side of ['w', 'b']) if (state.human !== side) players[side] = engine.name;
+  game.setHeader('Event', 'Casual game');
+  game.setHeader('Site', location.host || '?');
+  game.setHeader('Date', date.join('.'));
+  game.setHeader('Round', '-');
+  game.setHeader('White', players.w);
+  game.setHeader('Black', players.b);
+  game.setHeader('Result', result()?.score ?? '*');
+  return game.pgn() + '\n';
+}
+
+async function copyPgn() {
+  const pgn = gamePgn();
+  try {
+    await navigator.clipboard.writeText(pgn);
+    say('The game is on the clipboard as PGN');
+  } catch (error) {
+    say(`The clipboard refused the game (${error.message}): download it instead`);
+  }
+}
+
+function downloadPgn() {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([gamePgn()], { type: 'application/x-chess-pgn' }));
+  link.download = 'tarnwick-game.pgn';
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+}
+
+// Sets up the FEN typed, once the page can show it and the engine takes it; otherwise says why
+// and the game goes on.
+async function setUp() {
+  if (state.engineFailed) {
+    say('Tarnwick could not start: reload the page');
+    return;
+  }
+  const fen = view.fenInput.value.trim().split(/\s+/).join(' ');
+  const problem = fenProblem(fen);
+  if (problem) {
+    say(`That FEN is not a position: ${problem}`);
+    return;
+  }
+  say('Asking Tarnwick about the position…');
+  const generation = state.generation;
+  const judged = await engine.judgeFen(fen);
+  if (judged.refused !== null) {
+    say(`Tarnwick refuses that position: ${judged.refused}. The game goes on.`);
+    return;
+  }
+  if (state.generation !== generation) {
+    say();
+    return; // the person started another game meanwhile
+  }
+  newGame(withFittingCastling(fen));
+  if (judged.notes.length) say(`Tarnwick: ${judged.notes.join('; ')}`);
 }
 
 engine.onInfo = (line) => {
   view.info.textContent = line;
 };
+engine.onFailure = (why) => {
+  state.engineFailed = true;
+  say(`Tarnwick could not start: ${why}`);
+  document.body.dataset.engine = 'failed';
+  update();
+};
 view.side.addEventListener('change', chooseSide);
 view.newGame.addEventListener('click', () => newGame());
 view.takeBack.addEventListener('click', takeBack);
+view.flip.addEventListener('click', () =>
+  turnBoard(() => (board.getOrientation() === COLOR.white ? COLOR.black : COLOR.white)),
+);
+view.copyPgn.addEventListener('click', copyPgn);
+view.downloadPgn.addEventListener('click', downloadPgn);
 view.moveForm.addEventListener('submit', (event) => {
   event.preventDefault();
   const text = view.moveInput.value.trim();
-  const move = state.human === state.game.turn() && !result() ? legalMove(text) : null;
-  if (!move) {
-    showStatus(`Not a legal move now: ${text || '(nothing)'}`);
-    return;
+  const over = result();
+  if (text === '') {
+    say('Type a move first: e4, Nf3, O-O or e2e4');
+  } else if (over) {
+    say(`The game is over (${over.score}): start a new game to play on`);
+  } else if (state.human === null) {
+    say('Tarnwick is playing itself: choose a side to play a move');
+  } else if (state.human !== state.game.turn()) {
+    say("It is Tarnwick's move: wait for it");
+  } else {
+    const typed = typedMove(text);
+    if (typed.problem) {
+      say(typed.problem);
+      return;
+    }
+    view.moveInput.value = '';
+    if (!boardShowingMove()) board.cancelMoveInput(); // a piece picked up on the board is put back
+    playHuman(typed.move);
   }
-  view.moveInput.value = '';
-  board.cancelMoveInput();
-  playHuman(move);
 });
 view.fenForm.addEventListener('submit', (event) => {
   event.preventDefault();
-  const fen = view.fenInput.value.trim();
-  try {
-    new Chess(fen);
-  } catch (error) {
-    showStatus(`That FEN is not a position: ${error.message}`);
-    return;
-  }
-  newGame(fen);
+  setUp();
 });
 
 engine.ready.then(() => {
   document.body.dataset.engine = 'ready';
   showStatus();
 });
+turnBoard(COLOR.white);
 update();
