@@ -1,6 +1,7 @@
 // The engine's own work, timed: perft through its move operations, and its reply step.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,47 @@ void perftStart(benchmark::State& state) { perftBench(state, bench::startPositio
 void perftKiwipete(benchmark::State& state) { perftBench(state, bench::kiwipete, 3, 97862); }
 BENCHMARK(perftStart)->Name("perft/start/depth4")->Unit(benchmark::kMillisecond);
 BENCHMARK(perftKiwipete)->Name("perft/kiwipete/depth3")->Unit(benchmark::kMillisecond);
+
+// Chess960's castling for `game`, when the engine has it (the previous release has not: it is
+// built with these sources too, and measured without the benchmark that needs it).
+template <class Played>
+bool playChess960(Played& game) {
+  if constexpr (requires { game.chess960 = true; }) {
+    game.chess960 = true;
+    return true;
+  } else {
+    return false;
+  }
+}
+
+// Perft of Chess960 start position 0 (by the standard numbering) to depth 5, beside the standard
+// ones and deeper than the suite counts (4975808 leaves, as Debian's stockfish counts them with
+// UCI_Chess960 on); not paired with chess.js, which plays standard chess only.
+void perftChess960(benchmark::State& state) {
+  constexpr const char* start0 = "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf -";
+  long leaves = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto game = bench::freshGame(bench::startPosition);
+    if (!playChess960(*game) || !game->setupFen(start0)) std::abort();
+    state.ResumeTiming();
+    leaves = bench::perft(*game, 5);
+    state.PauseTiming();
+    game.reset();
+    state.ResumeTiming();
+  }
+  if (leaves != 4975808) state.SkipWithError(("perft gave " + std::to_string(leaves)).c_str());
+  state.counters["nodes"] = static_cast<double>(leaves);
+  state.counters["nodes/s"] =
+      benchmark::Counter(static_cast<double>(leaves), benchmark::Counter::kIsIterationInvariantRate);
+}
+const bool chess960Registered = [] {
+  Game probe;
+  if (playChess960(probe)) {
+    benchmark::RegisterBenchmark("chess960/perft/start0/depth5", perftChess960)->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 // The engine's reply step as the front end runs it: chooseMove, playing the chosen text,
 // commitMove, endGame. The game is the global one, because endGame hands "force" to it.

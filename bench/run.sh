@@ -281,6 +281,8 @@ awk '
       b = order[i]
       if (b ~ /^reply\//) {
         printf "%-34s %s  %s per reply step (CPU time)\n", b, both("%.2f", "cpu_time", b), field["current", b, "time_unit"]
+      } else if (b ~ /^chess960\//) {
+        printf "%-34s %s  nodes/s (%d nodes), perft of a Chess960 start position\n", b, both("%.0f", "nodes/s", b), field["current", b, "nodes"]
       } else if (b ~ /^game\//) {
         printf "%-34s %14s %14s  us per ply (%d plies through handleInput)\n", b, perPly(b, "current"), perPly(b, "previous"), field["current", b, "plies"]
       } else if (b ~ /^memory\//) {

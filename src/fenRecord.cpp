@@ -102,6 +102,56 @@ bool readCastling(std::string_view field, FenRecord& record, std::string* fault)
   return true;
 }
 
+// readCastling for Chess960: a right belongs to the king of the first rank and a rook beside it
+// on that rank, K and Q naming the outermost rook on the h or the a side, a file letter the rook
+// on that file, on whichever side of the king it stands.
+bool readCastling960(std::string_view field, FenRecord& record, std::string* fault) {
+  if (field == "-") return true;
+  bool named[2][2] = {};
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    const char letter = field[i];
+    const CastlingRight right = castlingRight(letter);
+    if (right.color < 0) return refuse(fault, "the castling field is not - or castling letters");
+    if (field.find(letter, i + 1) != std::string_view::npos) {
+      return refuse(fault, std::string("the castling letter ") + letter + " is repeated");
+    }
+    const std::string name = std::string("castling right ") + letter;
+    const int y = right.color == 0 ? 0 : 7;
+    const std::string rank = right.color == 0 ? "1" : "8";
+    const char king = right.color == 0 ? 'K' : 'k';
+    const char rook = right.color == 0 ? 'R' : 'r';
+    int kingX = -1;
+    for (int x = 0; x < 8; ++x) {
+      if (record.squares[x][y] == king) kingX = x;
+    }
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    int rookX = -1;
+    int side = upper == 'K' ? 0 : (upper == 'Q' ? 1 : -1);
+    if (side < 0) {
+      rookX = upper - 'A';
+      if (kingX >= 0 && rookX != kingX) side = rookX > kingX ? 0 : 1;
+    } else if (kingX >= 0) {
+      // The outermost rook: from the corner towards the king.
+      for (int x = side == 0 ? 7 : 0; x != kingX && rookX < 0; x += side == 0 ? -1 : 1) {
+        if (record.squares[x][y] == rook) rookX = x;
+      }
+    }
+    if (side < 0 || kingX < 0 || rookX < 0 || record.squares[rookX][y] != rook) {
+      const std::string where = upper == 'K'   ? std::string("on its h side")
+                                : upper == 'Q' ? std::string("on its a side")
+                                               : std::string("on ") + static_cast<char>('a' + (upper - 'A')) + rank;
+      record.forgiven.push_back(name + " dropped: no king on rank " + rank + " with a rook " + where);
+      continue;
+    }
+    // Two letters may name rights of one side only when the board bears out at most one of them.
+    if (named[right.color][side]) return refuse(fault, "the castling field names a right twice");
+    named[right.color][side] = true;
+    record.castling[right.color][side] = true;
+    record.rookFile[right.color][side] = rookX;
+  }
+  return true;
+}
+
 bool readEnPassant(std::string_view field, FenRecord& record, std::string* fault) {
   if (field == "-") return true;
   if (field.size() != 2 || field[0] < 'a' || field[0] > 'h' || field[1] < '1' || field[1] > '8') {
@@ -147,7 +197,8 @@ bool checkPieces(const FenRecord& record, std::string* fault) {
 }
 }  // namespace
 
-bool readFen(std::string_view text, FenRecord& record, std::string* fault, FenPositions positions) {
+bool readFen(std::string_view text, FenRecord& record, std::string* fault, FenPositions positions,
+             FenCastling castling) {
   record = FenRecord{};
   record.positions = positions;
   const std::vector<std::string_view> fields = fieldsOf(text);
@@ -157,7 +208,8 @@ bool readFen(std::string_view text, FenRecord& record, std::string* fault, FenPo
   if (!readPlacement(fields[0], record, fault)) return false;
   if (fields[1] != "w" && fields[1] != "b") return refuse(fault, "the side to move is neither w nor b");
   record.turn = fields[1] == "w" ? 0 : 1;
-  if (!checkPieces(record, fault) || !readCastling(fields[2], record, fault) ||
+  auto readRights = castling == FenCastling::chess960 ? readCastling960 : readCastling;
+  if (!checkPieces(record, fault) || !readRights(fields[2], record, fault) ||
       !readEnPassant(fields[3], record, fault)) {
     return false;
   }
@@ -188,9 +240,22 @@ std::string positionText(const FenRecord& record) {
   text += record.turn == 0 ? " w " : " b ";
   const std::size_t castlingAt = text.size();
   constexpr char letters[2][2] = {{'K', 'Q'}, {'k', 'q'}};
+  // A right of standard chess has its king on e and its rook in the corner; any other is written
+  // as its rook's file (Shredder-FEN), and then all are, so that one position has one text.
+  bool standard = true;
   for (int color : {0, 1}) {
     for (int side : {0, 1}) {
-      if (record.castling[color][side]) text += letters[color][side];
+      if (record.castling[color][side] && (record.rookFile[color][side] != (side == 0 ? 7 : 0) ||
+                                           record.squares[4][color == 0 ? 0 : 7] != letters[color][0])) {
+        standard = false;
+      }
+    }
+  }
+  for (int color : {0, 1}) {
+    for (int side : {0, 1}) {
+      if (!record.castling[color][side]) continue;
+      text +=
+          standard ? letters[color][side] : static_cast<char>((color == 0 ? 'A' : 'a') + record.rookFile[color][side]);
     }
   }
   if (text.size() == castlingAt) text += '-';

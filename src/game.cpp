@@ -128,7 +128,7 @@ void Game::setupBoard() {
 
 bool Game::setupFen(std::string_view fen, std::string* fault, FenPositions positions) {
   FenRecord record;
-  if (!readFen(fen, record, fault, positions)) return false;
+  if (!readFen(fen, record, fault, positions, chess960 ? FenCastling::chess960 : FenCastling::standard)) return false;
   if (!record.unread.empty()) return refuse(fault, "more fields than a FEN record has");
   return setupFen(record, fault);
 }
@@ -163,11 +163,13 @@ void Game::placeFen(const FenRecord& record) {
       Piece* const piece = adopt(newPiece(letter, color, this));
       const char white = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
       const bool* const rights = record.castling[color];
+      const int* const files = record.rookFile[color];
       if (white == 'P') piece->hasMoved = y != (color == 0 ? 1 : 6);
-      if (white == 'R') piece->hasMoved = !((x == 7 && rights[0]) || (x == 0 && rights[1]));
-      // The rooks carry the rights: a king on its home square counts as unmoved, as in edit mode.
+      if (white == 'R') piece->hasMoved = !((x == files[0] && rights[0]) || (x == files[1] && rights[1]));
+      // The rooks carry the rights: a king on its home square counts as unmoved, as in edit mode,
+      // and so does a king of Chess960 that has a right, wherever it stands on its first rank.
       if (white == 'K') {
-        piece->hasMoved = !(x == 4 && y == (color == 0 ? 0 : 7));
+        piece->hasMoved = !(y == (color == 0 ? 0 : 7) && (x == 4 || rights[0] || rights[1]));
         setKing(color, piece);
       }
       board->placePiece(piece, x, y);

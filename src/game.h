@@ -41,6 +41,11 @@ class Game {
   std::function<void(GameResult)> announceResult;
   // The number of candidate moves the last chooseMove tried.
   std::size_t candidatesTried = 0;
+  // Chess960 castling: the unmoved king castles with any unmoved rook of its first rank, the
+  // move written as the king's onto that rook ("e1h1", "b1a1"), and FEN records are read with
+  // such rights. Off (standard chess, castling written "e1g1") unless a front end turns it on;
+  // a new game keeps it.
+  bool chess960 = false;
 
   Game();
   ~Game();
@@ -52,11 +57,11 @@ class Game {
   void resetGame();
   void setupBoard();
   // Sets up the position of a FEN record as a new game: the pieces, the side to move (the root
-  // of the move tree has its parity), castling rights as the rooks' first-move flags, the
-  // en-passant pawn; the move counters are read and ignored. The engine plays the side not to
-  // move, as after resetGame. What the reader refuses (see readFen), words after the record and,
-  // for reachable positions, the side not to move in check are refused: the game is left as it
-  // was and `fault`, when given, says why.
+  // of the move tree has its parity), castling rights as the rooks' first-move flags (read as
+  // Chess960's when chess960 is on), the en-passant pawn; the move counters are read and
+  // ignored. The engine plays the side not to move, as after resetGame. What the reader refuses
+  // (see readFen), words after the record and, for reachable positions, the side not to move in
+  // check are refused: the game is left as it was and `fault`, when given, says why.
   bool setupFen(std::string_view fen, std::string* fault = nullptr, FenPositions positions = FenPositions::reachable);
   // The same for a record already read, whose words after it are the caller's business.
   bool setupFen(const FenRecord& record, std::string* fault = nullptr);

@@ -416,14 +416,107 @@ bool King::castleLegal(int x, int y) {
   return true;
 }
 
+Piece* King::castlingRook(int x, int y) const {
+  const int homeRank = color == 0 ? 0 : 7;
+  if (hasMoved || Y != homeRank || y != homeRank) return nullptr;
+  Piece* const rook = gm->getBoard()->getPiece(x, y);
+  if (rook == nullptr || rook->getColor() != color || rook->hasMoved) return nullptr;
+  return rook->shortLetter() == 'R' || rook->shortLetter() == 'r' ? rook : nullptr;
+}
+
+bool King::castleLegal960(Piece* rook) {
+  Board* board = gm->getBoard();
+  const int rookX = rook->getX();
+  const int kingTo = rookX > X ? 6 : 2;
+  const int rookTo = rookX > X ? 5 : 3;
+  auto onlyTheTwo = [&](int from, int to) {
+    for (int x = std::min(from, to); x <= std::max(from, to); ++x) {
+      const Piece* const occupant = board->getPiece(x, Y);
+      if (occupant != nullptr && occupant != this && occupant != rook) return false;
+    }
+    return true;
+  };
+  if (!onlyTheTwo(X, kingTo) || !onlyTheTwo(rookX, rookTo)) return false;
+  if (gm->sideToMoveChecked(gm->getKing(color))) return false;
+
+  // The king stands for a moment on each square it crosses, the rook still on its own (the
+  // king's start square empty meanwhile, which can open no line the king's square did not
+  // already show), and then both stand on their targets.
+  const int oX = X;
+  const int step = kingTo > oX ? 1 : -1;
+  board->pieces[oX][Y] = nullptr;
+  bool check = false;
+  for (int trialX = oX + step; oX != kingTo && trialX != kingTo && !check; trialX += step) {
+    Piece* const there = board->pieces[trialX][Y];
+    board->pieces[trialX][Y] = this;
+    X = trialX;
+    check = gm->inCheck(gm->getKing(color));
+    board->pieces[trialX][Y] = there;
+  }
+  if (!check) {
+    board->pieces[rookX][Y] = nullptr;
+    board->pieces[rookTo][Y] = rook;
+    board->pieces[kingTo][Y] = this;
+    X = kingTo;
+    check = gm->inCheck(gm->getKing(color));
+    board->pieces[kingTo][Y] = nullptr;
+    board->pieces[rookTo][Y] = nullptr;
+    board->pieces[rookX][Y] = rook;
+  }
+  X = oX;
+  board->pieces[oX][Y] = this;
+  return !check;
+}
+
+bool King::castle960(Piece* rook) {
+  Board* board = gm->getBoard();
+  const int rookX = rook->getX();
+  const int kingTo = rookX > X ? 6 : 2;
+  const int rookTo = rookX > X ? 5 : 3;
+  gm->addTurn();
+  board->pieces[rookX][Y] = nullptr;
+  board->pieces[X][Y] = nullptr;
+  board->pieces[rookTo][Y] = rook;
+  board->pieces[kingTo][Y] = this;
+  // Taking back reverts the king first, then the rook, and replaying applies the rook first: a
+  // record leaves a square it names as its start only when it still holds that piece, so the
+  // two may trade squares.
+  gm->addChange({rook, rookX * 10 + Y, rookTo * 10 + Y, false, true, false});
+  gm->addChange({this, X * 10 + Y, kingTo * 10 + Y, false, true, false});
+  rook->setLocation(rookTo, Y);
+  rook->hasMoved = true;
+  setLocation(kingTo, Y);
+  hasMoved = true;
+  return true;
+}
+
 bool King::move(int x, int y) {
+  if (gm->chess960) {
+    // The king onto its own rook is castling, by its own test; otherwise the king's step.
+    Piece* const rook = onBoard(x, y) ? castlingRook(x, y) : nullptr;
+    if (rook != nullptr) return color == gm->getTurn() && castleLegal960(rook) && castle960(rook);
+    return Piece::move(x, y);
+  }
   // Two squares along the rank is castling, by its own test; otherwise the king's step.
   if (std::abs(x - X) == 2 && color == gm->getTurn() && castleLegal(x, y)) return play(x, y);
   return Piece::move(x, y);
 }
 
+bool King::causesCheck(int x, int y) {
+  // A castling of Chess960 is not a step onto the rook's square: its own test tells.
+  if (gm->chess960) {
+    if (Piece* const rook = castlingRook(x, y); rook != nullptr) return !castleLegal960(rook);
+  }
+  return Piece::causesCheck(x, y);
+}
+
 bool King::play(int x, int y) {
-  if (std::abs(x - X) == 2) {
+  if (gm->chess960) {
+    // Among the king's candidates only a castling has the king's own piece as its target.
+    if (Piece* const rook = gm->getBoard()->getPiece(x, y); rook != nullptr && rook->getColor() == color) {
+      return castle960(rook);
+    }
+  } else if (std::abs(x - X) == 2) {
     const int rko = X > x ? 0 : 7;
     const int rkn = X > x ? 3 : 5;
     Board* board = gm->getBoard();
@@ -452,7 +545,19 @@ void King::visitMoves(Add&& add) {
       if ((i != 0 || j != 0) && onBoard(X + i, Y + j) && targetFree(X + i, Y + j)) add(X + i, Y + j, char{0});
     }
   }
+  // A king that has moved castles no more, in either chess.
+  if (hasMoved) return;
   const int homeRank = color == 0 ? 0 : 7;
+  if (gm->chess960) {
+    // Onto the castling rook: the one on the h side first, as g before c in standard chess.
+    if (Y != homeRank) return;
+    for (int x : {7, 6, 5, 4, 3, 2, 1, 0}) {
+      if (x == X) continue;
+      Piece* const rook = castlingRook(x, homeRank);
+      if (rook != nullptr && castleLegal960(rook)) add(x, homeRank, char{0});
+    }
+    return;
+  }
   if (castleLegal(6, homeRank)) add(6, homeRank, char{0});
   if (castleLegal(2, homeRank)) add(2, homeRank, char{0});
 }

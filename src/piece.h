@@ -201,11 +201,25 @@ class King final : public Piece {
   std::string toShortString() override;
   bool move(int x, int y) override;
   bool play(int x, int y) override;
+  bool causesCheck(int x, int y) override;
   void listMoves(MoveCodes& moves) override;
   std::size_t countMoves() override;
-  // May this king castle to (x, y)? Leaves the grid and the king's fields as it found them.
+  // May this king castle to (x, y) in standard chess? Leaves the grid and the king's fields as it
+  // found them. Chess960's castling has its own test (castleLegal960).
   [[nodiscard]] bool castleLegal(int x, int y);
   // Calls add(x, y, 0) for each move listMoves lists, in its order.
   template <class Add>
   void visitMoves(Add&& add);
+
+ private:
+  // In Chess960, the unmoved rook of this king's colour on (x, y) when this unmoved king may
+  // castle with it from its first rank, its rule aside; otherwise null.
+  [[nodiscard]] Piece* castlingRook(int x, int y) const;
+  // Chess960's castling with `rook`: every square between the king and its target (g or c) and
+  // between the rook and its target (f or d) empty but for the two, the king not attacked on
+  // its square, on those it crosses or on its target. Leaves the board as it found it.
+  [[nodiscard]] bool castleLegal960(Piece* rook);
+  // Plays that castling, which castleLegal960 has allowed, as a new node: the rook's record,
+  // then the king's, either of them perhaps already on its target.
+  bool castle960(Piece* rook);
 };

@@ -190,6 +190,7 @@ bool UciFrontEnd::handleCommand(std::string_view line) {
     say("id author the Tarnwick developers");
     say("option name MultiPV type spin default 1 min 1 max " + std::to_string(maxMultiPv));
     say("option name Ponder type check default false");
+    say("option name UCI_Chess960 type check default false");
     say("uciok");
   } else if (command == "isready") {
     say("readyok");
@@ -236,7 +237,8 @@ bool UciFrontEnd::position(const Tokens& args, Tokens& unknown) {
     while (at < args.size() && args[at] != "moves") ++at;
     fen = joined(args, first, at);
     started = true;
-    readable = readFen(fen, record, &fault);
+    readable = readFen(fen, record, &fault, FenPositions::reachable,
+                       game.chess960 ? FenCastling::chess960 : FenCastling::standard);
     if (readable) unknown.insert(unknown.end(), record.unread.begin(), record.unread.end());
   }
   while (at < args.size() && args[at] != "moves") unknown.push_back(args[at++]);
@@ -498,7 +500,13 @@ void UciFrontEnd::setOption(const Tokens& args, Tokens& unknown) {
     ponder = isTrue;
   } else if (equalsIgnoringCase(name, "UCI_Chess960")) {
     if (!isBoolean) return badValue("true or false");
-    if (isTrue) say("info string Chess960 is not supported: the engine plays standard chess");
+    if (game.chess960 != isTrue) {
+      // Castling is written and read in the other way from now on: a new game, as after
+      // "ucinewgame", so that no line mixes the two.
+      game.chess960 = isTrue;
+      game.resetGame();
+      beginLine(startRecord());
+    }
   } else {
     say("info string unknown option: " + quoted(name));
   }

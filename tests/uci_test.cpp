@@ -100,10 +100,11 @@ void expectSearchReply(const Lines& lines, std::size_t at, const std::vector<std
 }
 
 TEST(UciHandshake, AnswersTheHandshakeAndIgnoresWhatHasNoEffect) {
-  EXPECT_EQ(uci("uci\nisready\ndebug on\nregister later\nucinewgame\ndebug off\nisready\nquit\nisready\n"),
-            (Lines{"id name Tarnwick 0.3.0", "id author the Tarnwick developers",
-                   "option name MultiPV type spin default 1 min 1 max 256",
-                   "option name Ponder type check default false", "uciok", "readyok", "readyok"}));
+  EXPECT_EQ(
+      uci("uci\nisready\ndebug on\nregister later\nucinewgame\ndebug off\nisready\nquit\nisready\n"),
+      (Lines{"id name Tarnwick 0.3.0", "id author the Tarnwick developers",
+             "option name MultiPV type spin default 1 min 1 max 256", "option name Ponder type check default false",
+             "option name UCI_Chess960 type check default false", "uciok", "readyok", "readyok"}));
 }
 
 TEST(UciHandshake, SaysNothingUntilSpokenToAndEndsWithItsInput) {
@@ -606,17 +607,17 @@ TEST(UciOptions, NamesAreCaseInsensitiveAndBadValuesChangeNothing) {
       uci("setoption name multipv value 2\nsetoption name MULTIPV value 0\nsetoption name MultiPV value x\n"
           "setoption name Hash value 16\nsetoption name ponder value maybe\nsetoption name UCI_Chess960 value true\n"
           "setoption name uci_chess960 value false\nsetoption value 3\nposition startpos\ngo\n");
-  ASSERT_EQ(lines.size(), 9u) << testing::PrintToString(lines);
+  // UCI_Chess960 is taken in silence, either way.
+  ASSERT_EQ(lines.size(), 8u) << testing::PrintToString(lines);
   EXPECT_EQ(lines[0], "info string option MULTIPV takes a whole number from 1 to 256, not '0': unchanged");
   EXPECT_EQ(lines[1], "info string option MultiPV takes a whole number from 1 to 256, not 'x': unchanged");
   EXPECT_EQ(lines[2], "info string unknown option: Hash");
   EXPECT_EQ(lines[3], "info string option ponder takes true or false, not 'maybe': unchanged");
-  EXPECT_EQ(lines[4], "info string Chess960 is not supported: the engine plays standard chess");
-  EXPECT_EQ(lines[5], "info string setoption without a name: value 3");
-  EXPECT_EQ(readInfo(lines[6]).multipv, 1);
-  EXPECT_EQ(readInfo(lines[7]).multipv, 2);
-  EXPECT_TRUE(lines[8].starts_with("bestmove ")) << lines[8];
-  EXPECT_EQ(lines[8].find(" ponder "), std::string::npos);
+  EXPECT_EQ(lines[4], "info string setoption without a name: value 3");
+  EXPECT_EQ(readInfo(lines[5]).multipv, 1);
+  EXPECT_EQ(readInfo(lines[6]).multipv, 2);
+  EXPECT_TRUE(lines[7].starts_with("bestmove ")) << lines[7];
+  EXPECT_EQ(lines[7].find(" ponder "), std::string::npos);
 }
 
 }  // namespace
