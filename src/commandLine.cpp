@@ -113,7 +113,7 @@ std::optional<int> prepareStart(const ProgramDescription& program, int argc, cha
   if (line.frozenSeconds) {
     const std::int64_t seconds = *line.frozenSeconds;
     game.clock = [seconds] { return seconds; };
-    game.milliseconds = [] { return std::int64_t{0}; };
+    game.microseconds = [] { return std::int64_t{0}; };
   }
   return std::nullopt;
 }

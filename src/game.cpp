@@ -12,9 +12,9 @@ std::int64_t calendarSeconds() {
   return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
-std::int64_t steadyMilliseconds() {
+std::int64_t steadyMicroseconds() {
   using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 bool onBoard(int loc) { return Piece::onBoard(loc / 10, loc % 10); }
@@ -64,7 +64,7 @@ bool refuse(std::string* fault, const char* why) {
 }  // namespace
 
 Game::Game()
-    : board(new Board(this)), moveTree(new MoveTree(this)), clock(calendarSeconds), milliseconds(steadyMilliseconds) {
+    : board(new Board(this)), moveTree(new MoveTree(this)), clock(calendarSeconds), microseconds(steadyMicroseconds) {
   resetGame();
 }
 
@@ -300,6 +300,11 @@ bool Game::inMate(Piece* matey) {
 bool Game::inCheckmate(Piece* matey) { return inCheck(matey) && inMate(matey); }
 
 bool Game::inStalemate(Piece* matey) { return !inCheck(matey) && inMateUnattacked(matey); }
+
+bool Game::sideToMoveHasNoMove() {
+  Piece* const king = getKing(getTurn());
+  return sideToMoveChecked(king) ? inMate(king) : inMateUnattacked(king);
+}
 
 bool Game::inMateUnattacked(Piece* matey) {
   // The king is not attacked, so each trial of the search needs only inCheckThrough.

@@ -34,9 +34,9 @@ class Game {
   MoveTree* moveTree;
   // Whole seconds since the epoch, from which the engine picks its move.
   std::function<std::int64_t()> clock;
-  // Milliseconds of a steady clock, for the time a front end reports a reply took; frozen with
+  // Microseconds of a steady clock, for the time a front end reports a reply took; frozen with
   // `clock`, so that a frozen run says the same bytes every time.
-  std::function<std::int64_t()> milliseconds;
+  std::function<std::int64_t()> microseconds;
   // How the front end says a result in its own protocol; endGame calls it when a game ends.
   std::function<void(GameResult)> announceResult;
   // The number of candidate moves the last chooseMove tried.
@@ -78,6 +78,9 @@ class Game {
   // Game end.
   [[nodiscard]] bool inCheckmate(Piece* matey);
   [[nodiscard]] bool inStalemate(Piece* matey);
+  // Has the side to move no legal move? Mated when its king is attacked (sideToMoveChecked),
+  // stalemated when not. Changes nothing.
+  [[nodiscard]] bool sideToMoveHasNoMove();
   [[nodiscard]] bool causesCheck(Piece* piece, int mov);
   bool endGame();
 

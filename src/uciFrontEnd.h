@@ -17,10 +17,11 @@ class UciFrontEnd {
  public:
   UciFrontEnd();
 
-  // Reads commands from `in` until "quit" or the end of input; replies go to standard output.
+  // Reads commands from `in` until "quit" or the end of input, each as soon as its line end
+  // arrives (LineReader); replies go to standard output.
   void run(std::istream& in);
-  // Handles one line of input, in which a bare carriage return also ends a command; false
-  // after "quit".
+  // Handles one line of input, in which a carriage return or a line feed also ends a command
+  // (forEachLine); false after "quit".
   bool handleLine(std::string_view line);
   // The input has ended: a bestmove still held is sent, as "quit" sends it.
   void endOfInput();
@@ -39,8 +40,9 @@ class UciFrontEnd {
   bool continuesLastPosition(std::string_view line);
   void go(const Tokens& args, Tokens& unknown);
   void setOption(const Tokens& args, Tokens& unknown);
-  // Sends the bestmove held back by "go infinite" or "go ponder", if there is one.
-  void releaseBestMove();
+  // Sends the bestmove held back by "go infinite" or "go ponder", if there is one, after the
+  // held search's info lines again when `withInfo`.
+  void releaseBestMove(bool withInfo = false);
   // Says why a position line was not taken and keeps the reason: "go" answers no move until a
   // position is taken again.
   void refusePosition(const std::string& why, const std::string& detail);
@@ -67,10 +69,24 @@ class UciFrontEnd {
   // A five-character move text names a promotion: a pawn's move to the last rank.
   [[nodiscard]] bool promotionFits(const std::string& text) const;
 
-  // The side to move's legal moves in candidate order, once chooseMove has recorded them.
-  [[nodiscard]] std::vector<std::string> recordedLegalMoves();
-  // The score in centipawns from `side`'s view of the position after `move`.
-  [[nodiscard]] long scoreAfter(const std::string& move, int side);
+  // A legal move and its score from the engine's side after it.
+  struct ScoredLine {
+    MoveText move;
+    long centipawns = 0;  // 0 as well for a move that stalemates
+    bool mates = false;
+    std::uint16_t order = 0;  // the place in candidate order, from 1
+  };
+  // The line of `move`, just played, from the balance of the position after it: a move after
+  // which the opponent has no legal move mates or scores 0. `sure` says that the opponent has a
+  // legal move unless its king is attacked (`checked`), so that only a check needs the search.
+  [[nodiscard]] ScoredLine scored(const MoveText& move, const PositionBalance& terms, bool sure, bool checked,
+                                  int side);
+  // The line of `move`, played and taken back, its position counted whole.
+  [[nodiscard]] ScoredLine scoreAfter(const std::string& move, int side);
+  // The `wanted` best lines of the legal moves (of those in `allowed`, unless it is empty), best
+  // first, equal scores in candidate order, once chooseMove has recorded the legal moves.
+  [[nodiscard]] std::vector<ScoredLine> scoreLegalMoves(const std::vector<std::string>& allowed, std::size_t wanted,
+                                                        int side);
 
   // The start position of the line, and its text, as positionText writes it.
   FenRecord lineRecord;
@@ -89,5 +105,6 @@ class UciFrontEnd {
   bool ponder = false;
 
   std::string heldBestMove;  // empty when no search is held open
+  std::string heldInfo;      // the held search's info lines
   bool holdingInfinite = false;
 };

@@ -44,7 +44,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Taken{"4k3/8/8/8/8/8/8/4K3 w - - - -", "4k3/8/8/8/8/8/8/4K3 w - -", 0, {}},
                       Taken{"4k3/8/8/8/8/8/8/4K3 w - - 0 1 junk", "4k3/8/8/8/8/8/8/4K3 w - -", 0, {"junk"}},
                       Taken{"4k3/8/8/8/8/8/8/4K3 w - - x 1", "4k3/8/8/8/8/8/8/4K3 w - -", 0, {"x", "1"}},
-                      Taken{"4k3/8/8/8/8/8/8/4K3 w - - 0 1 2", "4k3/8/8/8/8/8/8/4K3 w - -", 0, {"2"}}));
+                      Taken{"4k3/8/8/8/8/8/8/4K3 w - - 0 1 2", "4k3/8/8/8/8/8/8/4K3 w - -", 0, {"2"}},
+                      // The square the pawn came from is occupied: it cannot have just passed.
+                      Taken{"4k3/3n4/8/3pP3/8/8/8/4K3 w - d6 0 1", "4k3/3n4/8/3pP3/8/8/8/4K3 w - -", 1, {}},
+                      // A counter of nine digits is a counter; one of ten is a word after the record.
+                      Taken{"4k3/8/8/8/8/8/8/4K3 w - - 0 123456789", "4k3/8/8/8/8/8/8/4K3 w - -", 0, {}},
+                      Taken{"4k3/8/8/8/8/8/8/4K3 w - - 0 1234567890", "4k3/8/8/8/8/8/8/4K3 w - -", 0, {"1234567890"}},
+                      // Single empty squares are written too: these two positions stay apart.
+                      Taken{"4k3/8/8/8/8/8/8/R1R1K3 w - -", "4k3/8/8/8/8/8/8/R1R1K3 w - -", 0, {}},
+                      Taken{"4k3/8/8/8/8/8/8/1RR1K3 w - -", "4k3/8/8/8/8/8/8/1RR1K3 w - -", 0, {}}));
 
 struct Refused {
   const char* fen;
@@ -69,6 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{"4k3/8/8/8/8/8/8/4K2 w - -", "rank 1 has 7 squares, not 8"},
                       Refused{"4k4/8/8/8/8/8/8/4K3 w - -", "rank 8 has 9 squares, not 8"},
                       Refused{"4k3/8/8/8/8/8/4K3 w - -", "the placement has 7 ranks, not 8"},
+                      Refused{"4k3/8/8/8/8/8/8/8/4K3 w - -", "the placement has 9 ranks, not 8"},
+                      // A ninth piece is counted, never written past the rank.
+                      Refused{"4k3p/8/8/8/8/8/8/4K3 w - -", "rank 8 has 9 squares, not 8"},
+                      Refused{"4k3/8/8/8/9/8/8/4K3 w - -", "unknown piece letter 9 in the placement"},
+                      Refused{"4k3/8/8/8/8/8/8/4K2\x7f w - -", "an unknown character in the placement"},
                       Refused{"4k3/8/8/8/8/8/8/4K2X w - -", "unknown piece letter X in the placement"},
                       Refused{"4k3/8/8/8/8/8/8/4K2R w KK -", "the castling letter K is repeated"},
                       Refused{"4k3/8/8/8/8/8/8/4K2R w KH -", "the castling field names a right twice"},

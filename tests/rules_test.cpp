@@ -5,6 +5,7 @@
 // exact position after it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "board.h"
@@ -102,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LineCase{"EveryKindRefusesItsOwnSquare", "4k3/8/8/2N5/3Q4/2B1R3/4P3/4K3 w - -",
                                "!c5c5 !d4d4 !c3c3 !e3e3 !e2e2 !e1e1 !d4e3 !c3d4 !e3e2 !e1e2 !d4c3 !e3d4"},
                       LineCase{"NoKindTakesItsOwnColour", startFen,
-                               "!a1a2 !b1d2 !g1e2 !c1d2 !c1b2 !d1e1 !d1c2 !e1f1 !e1d2 !f1e2 !h1g1"}),
+                               "!a1a2 !b1d2 !g1e2 !c1d2 !c1b2 !d1e1 !d1c2 !e1f1 !e1d2 !f1e2 !h1g1"},
+                      LineCase{"NoPawnTakesItsOwnColour", startFen, "g1f3 b8c6 !e2f3 !g2f3 a2a3 !b7c6 !d7c6 d7d6"}),
     lineCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -169,6 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"NotAfterASingleStep", "4k3/8/8/8/3p4/4P3/8/4K3 w - -", "e3e4 !d4e3"},
         LineCase{"WhiteTakesToTheLeft", "4k3/3p4/8/4P3/8/8/8/4K3 w - -", "e1d1 d7d5 e5d6"},
         LineCase{"WhiteTakesToTheRight", "4k3/5p2/8/4P3/8/8/8/4K3 w - -", "e1d1 f7f5 !e5d6 e5f6"},
+        LineCase{"NotFromTheWrongRank", "4k3/3p4/8/8/8/4P3/8/4K3 b - -", "d7d5 !e3d4 e3e4"},
         LineCase{"NotWhenItExposesTheKingAlongTheRank", "8/8/8/8/k2p3R/8/4P3/4K3 w - -", "e2e4 !d4e3 a4b3"},
         LineCase{"StillPossibleAfterARefusedPinnedMove", "4k3/3n4/8/8/B2p4/8/4P3/4K3 w - -", "e2e4 !d7f6 d4e3"}),
     lineCaseName);
@@ -420,6 +423,22 @@ TEST(Check, APawnAttacksOnlyDiagonallyForward) {
     EXPECT_EQ(game.inCheck(game.getKing(c.color)), c.attacked) << c.fen;
     EXPECT_EQ(takeSnapshot(game), before);
   }
+}
+
+// What a node remembers of the check of the side to move is learned of that side's king only:
+// the castling test of the other king, which asks whether that king is attacked, teaches it
+// nothing, so the answer to a check is still an evasion.
+TEST(Check, TheOtherKingsCheckIsNotRememberedAsTheSideToMoves) {
+  Game game;
+  ASSERT_TRUE(game.setupFen("4k3/7p/8/8/8/8/8/R3K2R w KQ - 0 1"));
+  ASSERT_TRUE(game.move("a1a8"));
+  (void)game.balance();  // white's king counts its castling while black is to move
+  game.playAs = 1;
+  EXPECT_NE(game.chooseMove(), noMove);
+  std::vector<std::string> answers;
+  for (const Move* node : game.moveTree->current->choices) answers.emplace_back(node->id.view());
+  std::sort(answers.begin(), answers.end());
+  EXPECT_EQ(answers, (std::vector<std::string>{"e8d7", "e8e7", "e8f7"}));
 }
 
 TEST(Check, CausesCheckAnswersForAnyTargetAndChangesNothing) {

@@ -18,14 +18,21 @@ using namespace std::chrono_literals;
 namespace {
 // Games from the start position as a GUI plays them against the engine: the whole game and a
 // "go" before every ply, the moves picked among the legal ones by a fixed pseudo-random
-// sequence, so that the first games of a longer session are those of a shorter one.
-std::string session(int games, int plies) {
+// sequence, so that the first games of a longer session are those of a shorter one. With an
+// `opening`, every game begins with it, played by the GUI: the engine is first asked after it,
+// so that a new game shares that move with the line the engine keeps.
+std::string session(int games, int plies, const std::string& opening = "") {
   std::uint64_t state = 20261220;
   std::string input;
   for (int g = 0; g < games; ++g) {
     Game game;
     std::string line = "position startpos moves";
-    for (int ply = 0; ply < plies; ++ply) {
+    if (!opening.empty()) {
+      game.move(opening);
+      game.commitMove();
+      line += " " + opening;
+    }
+    for (int ply = opening.empty() ? 0 : 1; ply < plies; ++ply) {
       input += line + "\ngo\n";
       const std::vector<std::string> legal = legalMoves(game);
       if (legal.empty()) break;
@@ -55,6 +62,16 @@ long peakResidentKb(const std::string& input) {
 TEST(UciMemory, ThreeHundredGamesWithoutUcinewgameEndNearWhereTheThirtiethEnded) {
   const long afterThirty = peakResidentKb(session(30, 100));
   const long afterThreeHundred = peakResidentKb(session(300, 100));
+  RecordProperty("peak_kb_30_games", std::to_string(afterThirty));
+  RecordProperty("peak_kb_300_games", std::to_string(afterThreeHundred));
+  EXPECT_LE(afterThreeHundred - afterThirty, 4096) << afterThirty << " kB after 30 games";
+}
+
+// Games that share 1.e4 and part at move 2 keep the engine's line from its start: what the tree
+// recorded beyond the moves the GUI has left is released as each new move is played.
+TEST(UciMemory, ThreeHundredGamesSharingTheFirstMoveEndNearWhereTheThirtiethEnded) {
+  const long afterThirty = peakResidentKb(session(30, 100, "e2e4"));
+  const long afterThreeHundred = peakResidentKb(session(300, 100, "e2e4"));
   RecordProperty("peak_kb_30_games", std::to_string(afterThirty));
   RecordProperty("peak_kb_300_games", std::to_string(afterThreeHundred));
   EXPECT_LE(afterThreeHundred - afterThirty, 4096) << afterThirty << " kB after 30 games";

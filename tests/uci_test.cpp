@@ -2,6 +2,7 @@
 // follows the clock, a reply is checked against the legal moves the game's rules give.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,7 +33,7 @@ Lines uci(const std::string& input) {
   return result.lines();
 }
 
-// With the clock frozen, which also makes the info line's time 0.
+// With the clock frozen, which also makes the info line's time 1, the least it says.
 Lines uciFrozen(const std::string& input, std::uint32_t seconds) {
   const auto result =
       runEngine(input, std::chrono::seconds(120), uciEngineBinary(), {"--frozen-clock", std::to_string(seconds)});
@@ -65,30 +66,47 @@ bool isOneOf(const std::string& move, const std::vector<std::string>& moves) {
   return std::find(moves.begin(), moves.end(), move) != moves.end();
 }
 
-// What a search's info line says: "info depth 1 [multipv K] score cp S nodes N time T pv MOVE".
+// What a search's info line says: "info depth 1 [multipv K] score cp S nodes N time T pv MOVE",
+// or "score mate 1" for a move that mates.
 struct SearchInfo {
   int multipv = 0;  // 0 when the line has no multipv field
   long centipawns = 0;
+  bool mates = false;
+  long milliseconds = -1;
   std::string move;
+  // The score as the line writes it: "cp S" or "mate 1".
+  [[nodiscard]] std::string score() const { return mates ? "mate 1" : "cp " + std::to_string(centipawns); }
 };
 
-// The line read as a search's info line; a move of "" when the line has another form.
+// The line read as a search's info line; a move of "" when the line has another form. The time
+// is at least 1: GUIs take no line that says it took no time.
 SearchInfo readInfo(const std::string& line) {
   std::istringstream words(line);
-  std::string info, depth, one, field, cp, nodes, time, pv, move, more;
+  std::string info, depth, one, field, unit, nodes, time, pv, move, more;
   SearchInfo read;
   unsigned long candidates = 0;
-  long milliseconds = -1;
+  long value = 0;
   words >> info >> depth >> one >> field;
   if (field == "multipv") words >> read.multipv >> field;
-  words >> cp >> read.centipawns >> nodes >> candidates >> time >> milliseconds >> pv >> move;
+  words >> unit >> value >> nodes >> candidates >> time >> read.milliseconds >> pv >> move;
+  read.mates = unit == "mate" && value == 1;
+  if (unit == "cp") read.centipawns = value;
   const bool form = words && !(words >> more) && info == "info" && depth == "depth" && one == "1" && field == "score" &&
-                    cp == "cp" && nodes == "nodes" && time == "time" && milliseconds >= 0 && pv == "pv";
+                    (unit == "cp" || read.mates) && nodes == "nodes" && time == "time" && read.milliseconds >= 1 &&
+                    pv == "pv";
   if (form && Board::moveFormat(move)) read.move = move;
   return read;
 }
 
 std::string infoMove(const std::string& line) { return readInfo(line).move; }
+
+// An info line with its count of candidates written as N.
+std::string withoutNodes(std::string line) {
+  const std::size_t at = line.find(" nodes ");
+  if (at == std::string::npos) return line;
+  const std::size_t end = line.find(' ', at + 7);
+  return line.replace(at + 7, end - at - 7, "N");
+}
 
 // One search's reply: the info line and the bestmove, whose move is legal and the info's pv.
 void expectSearchReply(const Lines& lines, std::size_t at, const std::vector<std::string>& legal) {
@@ -120,6 +138,37 @@ TEST(UciHandshake, SaysNothingUntilSpokenToAndEndsWithItsInput) {
   EXPECT_EQ(line, "readyok");
   engine.closeInput();
   EXPECT_TRUE(engine.wait().exitedCleanly());
+}
+
+// A bare carriage return ends a command at once, with the pipe kept open and no line feed to
+// come; a carriage return and line feed together end one command.
+TEST(UciHandshake, ABareCarriageReturnEndsACommandAtOnce) {
+  EngineSession engine(uciEngineBinary());
+  std::string line;
+  engine.send("uci\r");
+  for (int i = 0; i < 20 && line != "uciok"; ++i) ASSERT_TRUE(engine.readLine(line)) << "the answer to uci ended";
+  EXPECT_EQ(line, "uciok");
+  engine.send("isready\r");
+  ASSERT_TRUE(engine.readLine(line));
+  EXPECT_EQ(line, "readyok");
+  engine.send("\nisready\r\n\risready\r");
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(engine.readLine(line));
+    EXPECT_EQ(line, "readyok");
+  }
+  EXPECT_TRUE(engine.silentFor(300ms));
+  engine.send("position startpos moves e2e4\rgo\r");
+  ASSERT_TRUE(engine.readLine(line));
+  ASSERT_NE(infoMove(line), "") << line;
+  ASSERT_TRUE(engine.readLine(line));
+  EXPECT_TRUE(line.starts_with("bestmove ")) << line;
+  engine.send("quit\r");
+  EXPECT_FALSE(engine.readLine(line)) << line;
+  EXPECT_TRUE(engine.outputEnded()) << "the engine still runs after quit";
+  EXPECT_TRUE(engine.wait().exitedCleanly());
+  // Nothing after a quit that a carriage return ends is read.
+  EXPECT_EQ(uci("quit\risready\n"), Lines{});
+  EXPECT_EQ(uci("isready\rquit\risready\r\n"), Lines{"readyok"});
 }
 
 // Two ways to the same position: the diagram that "d" prints after each must be the same.
@@ -207,6 +256,9 @@ INSTANTIATE_TEST_SUITE_P(
         refused("MalformedInTheMiddle", "position startpos moves e2e4 x9 e7e5", "position startpos moves e2e4"),
         SamePosition{"TheShortCutNeverBuildsOnARefusedLine",
                      "position startpos moves e2e9\nposition startpos moves e2e9 e2e4", "position startpos", 2},
+        refused("CaptureOfAnOwnPiece", "position startpos moves g1f3 e7e5 e2f3", "position startpos moves g1f3 e7e5"),
+        refused("EnPassantFromTheWrongRank", "position fen 4k3/3p4/8/8/8/4P3/8/4K3 b - - 0 1 moves d7d5 e3d4",
+                "position fen 4k3/8/8/3p4/8/4P3/8/4K3 w - d6 0 2"),
         refused("EnPassantTooLate", "position startpos moves e2e4 a7a6 e4e5 d7d5 a2a3 a6a5 e5d6",
                 "position fen rnbqkbnr/1pp1pppp/8/p2pP3/8/P7/1PPP1PPP/RNBQKBNR w KQkq - 0 4")),
     samePositionName);
@@ -303,6 +355,26 @@ TEST(UciBadInput, UnknownTokensAreSkippedAndTheRestOfTheLineParsed) {
   EXPECT_EQ(lastDiagram(lines), lastDiagram(uci("position startpos moves e2e4\nd\n")));
 }
 
+// An info string quotes at most 100 bytes of what it was sent, and marks only a longer text as cut.
+TEST(UciBadInput, QuotesAHundredBytesWholeAndMarksOnlyMore) {
+  for (const std::size_t length : {99u, 100u, 101u}) {
+    const Lines lines = uci(std::string(length, 'y') + "\n");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "info string skipped unknown token: " + std::string(std::min<std::size_t>(length, 100), 'y') +
+                            (length > 100 ? "..." : ""));
+  }
+}
+
+// A position line with skipped tokens is never the line that the next one continues: its
+// repeat with a move more is read whole, and its tokens are reported again.
+TEST(UciBadInput, ARepeatedLineSaysAgainWhatItSkips) {
+  const Lines lines = uci("position foo startpos moves e2e4\nposition foo startpos moves e2e4 e7e5\nd\n");
+  ASSERT_EQ(lines.size(), 2 + diagramLines) << testing::PrintToString(lines);
+  EXPECT_EQ(lines[0], "info string skipped unknown token: foo");
+  EXPECT_EQ(lines[1], "info string skipped unknown token: foo");
+  EXPECT_EQ(lastDiagram(lines), lastDiagram(uci("position startpos moves e2e4 e7e5\nd\n")));
+}
+
 TEST(UciBadInput, LongLinesAreHandledWhole) {
   const std::string junk(1 << 20, 'z');
   const Lines lines = uci(junk + "\nisready\n");
@@ -355,9 +427,9 @@ TEST(UciGo, AnswersEveryFormAtOnceWithALegalMove) {
 TEST(UciGo, ScoresTheOnlyMoveFromTheEnginesSide) {
   // After Kxb2: a king each, eight candidate moves for white and three for black.
   EXPECT_EQ(uciFrozen("position fen 7k/8/8/8/8/8/1r6/K7 w - - 0 1\ngo\n", 0),
-            (Lines{"info depth 1 score cp 15 nodes 3 time 0 pv a1b2", "bestmove a1b2"}));
+            (Lines{"info depth 1 score cp 15 nodes 3 time 1 pv a1b2", "bestmove a1b2"}));
   EXPECT_EQ(uciFrozen("position fen k7/1R6/8/8/8/8/8/7K b - - 0 1\ngo\n", 0),
-            (Lines{"info depth 1 score cp 15 nodes 3 time 0 pv a8b7", "bestmove a8b7"}));
+            (Lines{"info depth 1 score cp 15 nodes 3 time 1 pv a8b7", "bestmove a8b7"}));
 }
 
 TEST(UciGo, ScoresOnTheCentipawnScale) {
@@ -422,6 +494,8 @@ class UciHeldSearch : public ::testing::Test {
     EXPECT_TRUE(engine.readLine(line));
     return line;
   }
+  // The held search's info line at once, its bestmove only after `release`; after "ponderhit"
+  // the info line again first, since a GUI may drop what came while it pondered.
   void expectHeldReply(const std::string& release) {
     const std::string info = next();
     const std::string move = infoMove(info);
@@ -430,6 +504,9 @@ class UciHeldSearch : public ::testing::Test {
     engine.send("isready\n");
     EXPECT_EQ(next(), "readyok");
     engine.send(release + "\n");
+    if (release == "ponderhit") {
+      EXPECT_EQ(next(), info);
+    }
     EXPECT_EQ(next(), "bestmove " + move);
   }
 
@@ -555,30 +632,241 @@ TEST(UciGo, SearchmovesRestrictTheChoice) {
   EXPECT_EQ(lines[2], "bestmove " + all[7 % all.size()]);
 }
 
-// MultiPV N: the chosen move first, then the other legal moves by their score, best first.
-TEST(UciOptions, MultiPvListsTheChosenMoveThenTheOthersBestFirst) {
+// A legal move and its line's score: the position after it counted from the mover's side, or
+// "mate 1" when the opponent then has no legal move and is in check, "cp 0" when it has none
+// and is not.
+struct ExpectedLine {
+  std::string move;
+  std::string score;
+  bool mates = false;
+  long centipawns = 0;
+};
+
+// Every legal move of the side to move, in candidate order, with its score, from the rules of
+// the library: the move played, the position counted whole, its replies tried.
+std::vector<ExpectedLine> expectedLines(Game& game) {
+  const int side = game.getTurn();
+  std::vector<ExpectedLine> lines;
+  for (const std::string& move : legalMoves(game)) {
+    EXPECT_TRUE(game.move(move)) << move;
+    const bool noReply = legalMoves(game).empty();
+    const bool checked = game.inCheck(game.getKing(game.getTurn()));
+    const PositionBalance terms = game.balance();
+    game.moveBack();
+    ExpectedLine line{move, "", noReply && checked, 0};
+    if (!noReply) line.centipawns = (100L * terms.material + 3L * terms.mobility) * (side == 0 ? 1 : -1);
+    line.score = line.mates ? "mate 1" : "cp " + std::to_string(line.centipawns);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The lines as MultiPV orders them: a mate first, then the higher score; equal ones in candidate
+// order.
+std::vector<ExpectedLine> bestFirst(std::vector<ExpectedLine> lines) {
+  std::stable_sort(lines.begin(), lines.end(), [](const ExpectedLine& a, const ExpectedLine& b) {
+    return a.mates != b.mates ? a.mates : a.centipawns > b.centipawns;
+  });
+  return lines;
+}
+
+// One "go" of a session with MultiPV 256 read from `lines` at `at`: every legal move once, best
+// first, each scored as the rules score it, and the bestmove the first line's.
+void expectAllLines(const Lines& lines, std::size_t& at, const std::vector<ExpectedLine>& expected,
+                    const std::string& position) {
+  SCOPED_TRACE(position);
+  if (expected.empty()) {
+    ASSERT_GE(lines.size(), at + 2);
+    EXPECT_TRUE(lines[at].starts_with("info depth 0 score ")) << lines[at];
+    EXPECT_EQ(lines[at + 1], "bestmove (none)");
+    at += 2;
+    return;
+  }
+  ASSERT_GE(lines.size(), at + expected.size() + 1);
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    const SearchInfo info = readInfo(lines[at + k]);
+    EXPECT_EQ(info.multipv, static_cast<int>(k + 1)) << lines[at + k];
+    EXPECT_EQ(info.move + " " + info.score(), expected[k].move + " " + expected[k].score) << "line " << k + 1;
+  }
+  at += expected.size();
+  EXPECT_EQ(lines[at++], "bestmove " + expected.front().move);
+}
+
+// Positions where a move changes what is not its own squares: castling, en passant taken,
+// allowed, refused by a pin; promotions, mates by each kind of move, a stalemating move,
+// checks given directly and by discovery, a side in check, pins.
+const std::vector<std::string> scoringFens = {
+    "r3k2r/pppq1ppp/2n2n2/2b1p3/2B1P1b1/2N2N2/PPPQ1PPP/R3K2R w KQkq - 0 1",
+    "r3k2r/pppq1ppp/2n2n2/2b1p3/2B1P1b1/2N2N2/PPPQ1PPP/R3K2R b KQkq - 0 1",
+    "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1",
+    "4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1",
+    "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+    "8/8/8/K2pP2r/8/8/8/7k w - d6 0 1",
+    "4k3/8/8/8/5p2/8/4P3/4K3 w - - 0 1",
+    "4k3/1P6/8/8/8/8/6p1/4K2R w K - 0 1",
+    "4k3/1P6/8/8/8/8/6p1/4K2R b K - 0 1",
+    "6k1/5ppp/8/8/8/8/8/R6K w - - 0 1",
+    "r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1",
+    "6rk/6pp/8/6N1/8/8/8/6K1 w - - 0 1",
+    "k7/7P/1K6/8/8/8/8/8 w - - 0 1",
+    "5k2/8/8/8/8/8/8/4K2R w K - 0 1",
+    "7k/8/6K1/8/8/8/8/5Q2 w - - 0 1",
+    "4k3/8/8/8/8/8/4N3/4RK2 w - - 0 1",
+    "4k3/8/8/8/8/8/4q3/4K3 w - - 0 1",
+    "4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1",
+};
+
+// Games from the start position, the moves picked among the legal ones by a fixed
+// pseudo-random sequence; each ply's position line and the lines the rules expect for it.
+struct ScoredSession {
+  std::string input;
+  std::vector<std::string> positions;
+  std::vector<std::vector<ExpectedLine>> expected;
+};
+
+// The special positions of `fens`, then `games` games from `start` ("startpos" or a FEN), in
+// Chess960 when `chess960`.
+ScoredSession scoredSession(const std::vector<std::string>& fens, const std::string& start, int games, int plies,
+                            bool chess960 = false) {
+  ScoredSession session;
+  for (const std::string& fen : fens) {
+    Game game;
+    game.chess960 = chess960;
+    EXPECT_TRUE(game.setupFen(fen)) << fen;
+    session.positions.push_back("position fen " + fen);
+    session.expected.push_back(bestFirst(expectedLines(game)));
+  }
+  std::uint64_t state = 20261221;
+  for (int g = 0; g < games; ++g) {
+    Game game;
+    game.chess960 = chess960;
+    if (start != "startpos") {
+      EXPECT_TRUE(game.setupFen(start)) << start;
+    }
+    std::string line = "position " + (start == "startpos" ? start : "fen " + start) + " moves";
+    for (int ply = 0; ply < plies; ++ply) {
+      session.positions.push_back(line);
+      session.expected.push_back(bestFirst(expectedLines(game)));
+      const std::vector<std::string> legal = legalMoves(game);
+      if (legal.empty()) break;
+      state = state * 6364136223846793005U + 1442695040888963407U;
+      const std::string& move = legal[(state >> 33) % legal.size()];
+      game.move(move);
+      game.commitMove();
+      line += " " + move;
+    }
+  }
+  for (const std::string& position : session.positions) session.input += position + "\ngo\n";
+  return session;
+}
+
+// Every MultiPV line scores the position after its move as counting it whole does, in the
+// special positions and along whole games, and the single line of MultiPV 1 scores its move the
+// same way.
+TEST(UciScores, EveryLineScoresThePositionAfterItsMove) {
+  const ScoredSession session = scoredSession(scoringFens, "startpos", 3, 120);
+  const Lines lines = uci("setoption name MultiPV value 256\n" + session.input);
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < session.positions.size(); ++i) {
+    expectAllLines(lines, at, session.expected[i], session.positions[i]);
+  }
+  EXPECT_EQ(at, lines.size());
+
+  const Lines single = uci(session.input);
+  ASSERT_EQ(single.size(), 2 * session.positions.size());
+  for (std::size_t i = 0; i < session.positions.size(); ++i) {
+    SCOPED_TRACE(session.positions[i]);
+    if (session.expected[i].empty()) continue;
+    const SearchInfo info = readInfo(single[2 * i]);
+    EXPECT_EQ(info.multipv, 0) << single[2 * i];
+    const auto line = std::find_if(session.expected[i].begin(), session.expected[i].end(),
+                                   [&](const ExpectedLine& e) { return e.move == info.move; });
+    ASSERT_NE(line, session.expected[i].end()) << single[2 * i];
+    EXPECT_EQ(info.score(), line->score) << single[2 * i];
+    EXPECT_EQ(single[2 * i + 1], "bestmove " + info.move);
+  }
+}
+
+// In Chess960 too, where a king castles onto any unmoved rook of its first rank.
+TEST(UciScores, EveryLineScoresThePositionAfterItsMoveInChess960) {
+  const std::vector<std::string> fens = {"1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w GBgb - 0 1",
+                                         "rk2r3/8/8/8/8/8/8/RK2R3 w EAea - 0 1", "rk2r3/8/8/8/8/8/8/RK2R3 b EAea - 0 1",
+                                         "1k6/8/8/8/8/8/8/R3K1R1 w GA - 0 1"};
+  const ScoredSession session =
+      scoredSession(fens, "bqnbrknr/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKNR w HEhe - 0 1", 2, 100, true);
+  const Lines lines = uci("setoption name UCI_Chess960 value true\nsetoption name MultiPV value 256\n" + session.input);
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < session.positions.size(); ++i) {
+    expectAllLines(lines, at, session.expected[i], session.positions[i]);
+  }
+  EXPECT_EQ(at, lines.size());
+}
+
+// The clock's pick of a mating move says so, and a stalemating one scores 0, whatever MultiPV.
+TEST(UciScores, AMateIsMateOneAndAStalemateZero) {
+  struct Case {
+    std::string fen;
+    std::string move;
+    std::string score;
+  };
+  for (const Case& c : {Case{"6k1/5ppp/8/8/8/8/8/R6K w - - 0 1", "a1a8", "mate 1"},
+                        Case{"6rk/6pp/8/6N1/8/8/8/6K1 w - - 0 1", "g5f7", "mate 1"},
+                        Case{"7k/8/6K1/8/8/8/8/5Q2 w - - 0 1", "f1f7", "cp 0"}}) {
+    SCOPED_TRACE(c.fen);
+    const std::vector<std::string> legal = legalIn(c.fen);
+    const auto index = static_cast<std::uint32_t>(std::find(legal.begin(), legal.end(), c.move) - legal.begin());
+    ASSERT_LT(index, legal.size());
+    const Lines lines = uciFrozen("position fen " + c.fen + "\ngo\n", index);
+    ASSERT_EQ(lines.size(), 2u);
+    const SearchInfo info = readInfo(lines[0]);
+    EXPECT_EQ(info.move + " " + info.score(), c.move + " " + c.score) << lines[0];
+    EXPECT_EQ(info.milliseconds, 1) << lines[0];
+    EXPECT_EQ(lines[1], "bestmove " + c.move);
+  }
+  const Lines lines = uci("setoption name MultiPV value 3\nposition fen 6k1/5ppp/8/8/8/8/8/R6K w - - 0 1\ngo\n");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_TRUE(lines[0].starts_with("info depth 1 multipv 1 score mate 1 nodes ")) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(" pv a1a8")) << lines[0];
+  EXPECT_EQ(lines[3], "bestmove a1a8");
+}
+
+// MultiPV 1 plays by the clock; MultiPV N lists the N best of the legal moves (of the
+// searchmoves, when any is legal), best first, and plays the first.
+TEST(UciOptions, MultiPvListsTheBestMovesFirstAndPlaysTheFirst) {
   const std::string fen = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2";
-  const std::vector<std::string> legal = legalIn(fen);
+  Game game;
+  ASSERT_TRUE(game.setupFen(fen));
+  const std::vector<ExpectedLine> all = expectedLines(game);
+  const std::vector<ExpectedLine> best = bestFirst(all);
   for (const std::size_t wanted : {1u, 2u, 5u, 256u}) {
     SCOPED_TRACE(wanted);
-    const Lines lines =
-        uci("setoption name MultiPV value " + std::to_string(wanted) + "\nposition startpos moves e2e4 e7e5\ngo\n");
-    const std::size_t count = std::min(wanted, legal.size());
+    const Lines lines = uciFrozen(
+        "setoption name MultiPV value " + std::to_string(wanted) + "\nposition startpos moves e2e4 e7e5\ngo\n", 7);
+    const std::size_t count = std::min(wanted, all.size());
     ASSERT_EQ(lines.size(), count + 1);
-    std::vector<std::string> seen;
-    for (std::size_t k = 0; k < count; ++k) {
-      const SearchInfo info = readInfo(lines[k]);
-      ASSERT_NE(info.move, "") << lines[k];
-      EXPECT_EQ(info.multipv, wanted == 1 ? 0 : static_cast<int>(k + 1));
-      EXPECT_TRUE(isOneOf(info.move, legal)) << lines[k];
-      EXPECT_FALSE(isOneOf(info.move, seen)) << lines[k];
-      if (k >= 2) {
-        EXPECT_LE(info.centipawns, readInfo(lines[k - 1]).centipawns) << lines[k];
-      }
-      seen.push_back(info.move);
+    if (wanted == 1) {
+      EXPECT_EQ(withoutNodes(lines[0]),
+                "info depth 1 score " + all[7 % all.size()].score + " nodes N time 1 pv " + all[7 % all.size()].move);
+      EXPECT_EQ(lines[1], "bestmove " + all[7 % all.size()].move);
+      continue;
     }
-    EXPECT_EQ(lines[count], "bestmove " + seen.front());
+    for (std::size_t k = 0; k < count; ++k) {
+      EXPECT_EQ(withoutNodes(lines[k]), "info depth 1 multipv " + std::to_string(k + 1) + " score " + best[k].score +
+                                            " nodes N time 1 pv " + best[k].move);
+    }
+    EXPECT_EQ(lines[count], "bestmove " + best.front().move);
   }
+  const std::vector<std::string> allowed = {"a2a3", "g1f3", "d1h5", "e1e2", "e4e5"};
+  std::vector<ExpectedLine> among = best;
+  std::erase_if(among, [&](const ExpectedLine& line) { return !isOneOf(line.move, allowed); });
+  const Lines lines = uci("setoption name MultiPV value 3\nposition startpos moves e2e4 e7e5\ngo searchmoves " +
+                          joinedMoves(allowed) + "\n");
+  ASSERT_EQ(lines.size(), 4u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    const SearchInfo info = readInfo(lines[k]);
+    EXPECT_EQ(info.move + " " + info.score(), among[k].move + " " + among[k].score) << lines[k];
+  }
+  EXPECT_EQ(lines[3], "bestmove " + among.front().move);
 }
 
 // With Ponder on, the bestmove names the engine's own answer to it, unless the move ends the game.
@@ -600,6 +888,34 @@ TEST(UciOptions, PonderNamesTheEnginesOwnAnswer) {
   const Lines lines = uciFrozen("setoption name Ponder value true\nposition fen " + mateInOne + "\ngo\n", mate);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], "bestmove a1a8");
+}
+
+TEST(UciOptions, PonderFalseTurnsPonderingOff) {
+  for (const std::string options : {"setoption name Ponder value false\n",
+                                    "setoption name Ponder value true\nsetoption name Ponder value false\n"}) {
+    const Lines lines = uci(options + "position startpos\ngo\n");
+    ASSERT_EQ(lines.size(), 2u) << options;
+    EXPECT_TRUE(lines[1].starts_with("bestmove ")) << lines[1];
+    EXPECT_EQ(lines[1].find(" ponder "), std::string::npos) << options;
+  }
+}
+
+// The engine's own checking move, then the position after it: every answer it lists is an
+// evasion, though scoring its move looked at its own king's castling while black was to move.
+TEST(UciGo, TheAnswerToItsOwnCheckIsAnEvasion) {
+  const std::string fen = "4k3/7p/8/8/8/8/8/R3K2R w KQ - 0 1";
+  const std::vector<std::string> legal = legalIn(fen);
+  const auto check = static_cast<std::uint32_t>(std::find(legal.begin(), legal.end(), "a1a8") - legal.begin());
+  ASSERT_LT(check, legal.size());
+  const Lines lines = uciFrozen(
+      "position fen " + fen + "\ngo\nsetoption name MultiPV value 256\nposition fen " + fen + " moves a1a8\ngo\n",
+      check);
+  ASSERT_EQ(lines.size(), 6u) << testing::PrintToString(lines);
+  EXPECT_EQ(lines[1], "bestmove a1a8");
+  std::vector<std::string> answers;
+  for (std::size_t k = 2; k < 5; ++k) answers.push_back(readInfo(lines[k]).move);
+  std::sort(answers.begin(), answers.end());
+  EXPECT_EQ(answers, (std::vector<std::string>{"e8d7", "e8e7", "e8f7"}));
 }
 
 TEST(UciOptions, NamesAreCaseInsensitiveAndBadValuesChangeNothing) {

@@ -44,6 +44,8 @@ class EngineSession {
   bool readLine(std::string& line, std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // True when no output at all arrives within `quiet`.
   bool silentFor(std::chrono::milliseconds quiet);
+  // True once readLine has found the engine's standard output closed: the engine has ended.
+  [[nodiscard]] bool outputEnded() const { return fromEngine < 0; }
   void closeInput();
   // Waits for the process to end and reports how it ended.
   RunResult wait(std::chrono::milliseconds timeout = std::chrono::seconds(30));

@@ -17,11 +17,13 @@ test('the UCI module answers the commands of a GUI session', async () => {
   assert.equal(handshake.at(-1), 'uciok');
   assert.ok(handshake.slice(2, -1).every((line) => line.startsWith('option name ')), handshake.join('\n'));
   assert.deepEqual(engine.send('isready'), ['readyok']);
+  assert.deepEqual(engine.send('isready\risready\r\nisready\nisready'), ['readyok', 'readyok', 'readyok', 'readyok'],
+    'a carriage return, a line feed or both end a command within what is sent');
   assert.deepEqual(engine.send('ucinewgame'), []);
   assert.deepEqual(engine.send('position startpos moves e2e4 e7e5'), []);
 
   const [info, best] = engine.send('go wtime 1000 btime 1000');
-  assert.match(info, /^info depth 1 score cp -?\d+ nodes \d+ (.* )?pv [a-h][1-8][a-h][1-8]$/);
+  assert.match(info, /^info depth 1 score cp -?\d+ nodes \d+ time 1 pv [a-h][1-8][a-h][1-8]$/);
   assert.match(best, /^bestmove [a-h][1-8][a-h][1-8]$/);
   assert.equal(info.split(' ').at(-1), best.split(' ')[1], 'the pv is the bestmove');
 
