@@ -10,6 +10,21 @@ namespace {
 
 constexpr std::string_view frozenClockOption = "--frozen-clock";
 
+// The value of `option` given as "OPTION VALUE" or "OPTION=VALUE": nothing when the argument at
+// `i` is another option; an empty view, with `missing` set, when the value is missing.
+std::optional<std::string_view> optionValue(std::span<const std::string_view> arguments, std::size_t& i,
+                                            std::string_view option, bool& missing) {
+  const std::string_view argument = arguments[i];
+  if (argument == option) {
+    missing = i + 1 == arguments.size();
+    return missing ? std::string_view() : arguments[++i];
+  }
+  if (argument.starts_with(option) && argument.size() > option.size() && argument[option.size()] == '=') {
+    return argument.substr(option.size() + 1);
+  }
+  return std::nullopt;
+}
+
 // What --version says after the version line: who holds the copyright, and the licence.
 constexpr std::string_view licenceLines =
     "Copyright (c) 2026 the Tarnwick developers\n"
@@ -33,7 +48,7 @@ CommandLine refusal(std::string reason) {
 
 }  // namespace
 
-CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
+CommandLine parseCommandLine(std::span<const std::string_view> arguments, Protocol protocol) {
   CommandLine line;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
@@ -44,6 +59,19 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     if (argument == "--version") {
       line.action = CommandLine::Action::showVersion;
       return line;
+    }
+    bool missing = false;
+    std::string why;
+    if (const auto fault = optionValue(arguments, i, "--fault", missing)) {
+      const auto read = missing ? std::nullopt : parseFault(*fault, protocol, why);
+      if (!read) return refusal(missing ? "option '--fault' needs a fault: KIND[@PLY[+]][=VALUE]" : why);
+      line.faults.push_back(*read);
+      continue;
+    }
+    if (const auto think = optionValue(arguments, i, "--think", missing)) {
+      line.think = missing ? std::nullopt : parseThink(*think, why);
+      if (!line.think) return refusal(missing ? "option '--think' needs a number of milliseconds or clock" : why);
+      continue;
     }
     std::optional<std::string_view> value;
     if (argument == frozenClockOption) {
@@ -67,36 +95,52 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
 }
 
 std::string usageText(const ProgramDescription& program) {
-  const std::string name(program.name);
-  return "Usage: " + name + " [--frozen-clock SECONDS]\n       " + name + " --help | --version\n";
+  std::string usage("Usage: ");
+  usage.append(program.name)
+      .append(" [--frozen-clock SECONDS] [--fault KIND[@PLY[+]][=VALUE]]...\n")
+      .append(program.name.size() + 8, ' ')
+      .append("[--think MS|clock]\n       ")
+      .append(program.name)
+      .append(" --help | --version\n");
+  return usage;
 }
 
 std::string helpText(const ProgramDescription& program) {
-  const std::string name(program.name);
-  return usageText(program) + "\n" + std::string(versionLine) +
-         ", a chess engine that answers at once with one of its legal moves,\n"
-         "picked by the clock's seconds.\n"
-         "Protocol: " +
-         std::string(program.protocol) +
-         ", on standard input and output,\n"
-         "for a chess GUI that starts it through a pipe or for a person at a terminal.\n"
-         "Without options it starts at once and waits for commands.\n"
-         "\n"
-         "Options:\n"
-         "  --frozen-clock SECONDS  read the clock as SECONDS (whole seconds since 1970) for the\n"
-         "                          whole run, so that the moves depend on the position alone\n"
-         "                          and a game replays identically\n"
-         "  --help                  print this help and exit\n"
-         "  --version               print the version and the licence and exit\n"
-         "\n"
-         "The manual: man " +
-         name + " (section 6, games)\n";
+  std::string text = usageText(program);
+  text.append("\n")
+      .append(versionLine)
+      .append(
+          ", a chess engine that answers at once with one of its legal moves,\n"
+          "picked by the clock's seconds.\n"
+          "Protocol: ")
+      .append(program.protocol)
+      .append(
+          ", on standard input and output,\n"
+          "for a chess GUI that starts it through a pipe or for a person at a terminal.\n"
+          "Without options it starts at once and waits for commands.\n"
+          "\n"
+          "Options:\n"
+          "  --frozen-clock SECONDS  read the clock as SECONDS (whole seconds since 1970) for the\n"
+          "                          whole run, so that the moves depend on the position alone\n"
+          "                          and a game replays identically\n")
+      .append(
+          "  --fault KIND[@PLY[+]][=VALUE], --think MS|clock\n"
+          "                          misbehave on purpose, or take time to answer, for testing\n"
+          "                          chess software (the manual has the kinds)\n")
+      .append(
+          "  --help                  print this help and exit\n"
+          "  --version               print the version and the licence and exit\n"
+          "\n"
+          "The manual: man ")
+      .append(program.name)
+      .append(" (section 6, games)\n");
+  return text;
 }
 
 std::optional<int> prepareStart(const ProgramDescription& program, int argc, char* argv[], Game& game,
                                 std::ostream& out, std::ostream& err) {
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const CommandLine line = parseCommandLine(arguments);
+  CommandLine line = parseCommandLine(arguments, program.kind);
   switch (line.action) {
     case CommandLine::Action::showHelp:
       out << helpText(program) << std::flush;
@@ -114,6 +158,9 @@ std::optional<int> prepareStart(const ProgramDescription& program, int argc, cha
     const std::int64_t seconds = *line.frozenSeconds;
     game.clock = [seconds] { return seconds; };
     game.microseconds = [] { return std::int64_t{0}; };
+  }
+  if (!line.faults.empty() || line.think) {
+    activeFaults = new Faults(program.kind, std::move(line.faults), line.think.value_or(ThinkTime{}));
   }
   return std::nullopt;
 }

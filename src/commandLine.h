@@ -8,6 +8,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "faults.h"
 
 class Game;
 
@@ -17,10 +20,12 @@ inline constexpr std::string_view versionLine = "Tarnwick 0.3.0";
 struct ProgramDescription {
   std::string_view name;      // the command, also the manual page's name: "tarnwick"
   std::string_view protocol;  // the protocol it speaks, as a phrase for the help text
+  Protocol kind;              // which faults it has
 };
 
-inline constexpr ProgramDescription xboardProgram{"tarnwick", "the xboard/WinBoard engine protocol (version 1)"};
-inline constexpr ProgramDescription uciProgram{"tarnwick-uci", "the Universal Chess Interface (UCI)"};
+inline constexpr ProgramDescription xboardProgram{"tarnwick", "the xboard/WinBoard engine protocol (version 1)",
+                                                  Protocol::xboard};
+inline constexpr ProgramDescription uciProgram{"tarnwick-uci", "the Universal Chess Interface (UCI)", Protocol::uci};
 
 // What the arguments ask for, in the order the program reads them.
 struct CommandLine {
@@ -28,17 +33,21 @@ struct CommandLine {
   Action action = Action::startEngine;
   std::optional<std::int64_t> frozenSeconds;  // --frozen-clock: the clock's one reading
   std::string refusal;                        // with refuse: what was wrong, as one line
+  std::vector<Fault> faults;                  // --fault, in the order given
+  std::optional<ThinkTime> think;             // --think, the last one given
 };
 
-// Reads the arguments after the program's name. --help and --version end the reading where
-// they stand; the first argument that is no option, or an option with a bad value, is refused.
-[[nodiscard]] CommandLine parseCommandLine(std::span<const std::string_view> arguments);
+// Reads the arguments after the program's name, for a program of `protocol`. --help and
+// --version end the reading where they stand; the first argument that is no option, or an
+// option with a bad value, is refused.
+[[nodiscard]] CommandLine parseCommandLine(std::span<const std::string_view> arguments,
+                                           Protocol protocol = Protocol::xboard);
 
 [[nodiscard]] std::string usageText(const ProgramDescription& program);
 [[nodiscard]] std::string helpText(const ProgramDescription& program);
 
 // Does what the command line asks before the engine starts: prints the help or the version to
-// `out`, or a refusal and the usage to `err`, or freezes the game's clock. Returns the exit
+// `out`, or a refusal and the usage to `err`, or freezes the game's clock and sets the faults. Returns the exit
 // status when the program must end now, nothing when the engine is to start.
 [[nodiscard]] std::optional<int> prepareStart(const ProgramDescription& program, int argc, char* argv[], Game& game,
                                               std::ostream& out, std::ostream& err);

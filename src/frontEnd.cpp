@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "board.h"
+#include "faults.h"
 #include "game.h"
 
 namespace {
@@ -38,10 +39,7 @@ void handleEditLine(const std::string& input) {
   }
 }
 
-// When the engine is to move and has a legal move, it plays it at once and announces it.
-void engineReply() {
-  const std::string reply = currentGame->chooseMove();
-  if (reply.starts_with(noMove)) return;
+void playMove(const std::string& reply) {
   currentGame->goActualLayout();
   currentGame->move(reply);
   handleOutput("move " + reply);
@@ -49,9 +47,24 @@ void engineReply() {
   currentGame->endGame();
 }
 
+// When the engine is to move and has a legal move, it plays it at once and announces it (or as
+// the faults of the run say, when there are any).
+void engineReply() {
+  if (activeFaults != nullptr && activeFaults->holdingMove()) return;
+  const std::string reply = currentGame->chooseMove();
+  if (reply.starts_with(noMove)) return;
+  if (activeFaults != nullptr) return activeFaults->answerXboardMove(*currentGame, reply);
+  playMove(reply);
+}
+
 void opponentMove(const std::string& input) {
   currentGame->goActualLayout();
   if (currentGame->move(input)) {
+    if (activeFaults != nullptr && activeFaults->refusesMove()) {
+      currentGame->moveBack();
+      handleOutput("Illegal move: " + input);
+      return;
+    }
     currentGame->commitMove();
     currentGame->endGame();
   } else {
@@ -65,11 +78,14 @@ bool handleInput(std::string input) {
     handleEditLine(input);
     return true;
   }
+  if (activeFaults != nullptr && activeFaults->takesCommand(input)) return true;
   Game& game = *currentGame;
   if (startsWith(input, "quit") || startsWith(input, "exit")) {
+    if (activeFaults != nullptr) activeFaults->quitting();
     std::exit(0);
   } else if (startsWith(input, "new")) {
     game.resetGame();
+    if (activeFaults != nullptr) activeFaults->newGame();
   } else if (startsWith(input, "print")) {
     game.getBoard()->printBoard();
   } else if (startsWith(input, "help")) {
@@ -94,6 +110,7 @@ bool handleInput(std::string input) {
     game.goActualLayout();
     editMode = true;
     eColor = 0;
+    if (activeFaults != nullptr) activeFaults->newGame();
   } else if (Board::moveFormat(input)) {
     opponentMove(input);
   } else {
@@ -129,7 +146,23 @@ void announceResult(GameResult result) {
   handleInput("force");
 }
 
+int gamePly() { return static_cast<int>(currentGame->moveTree->current->turn - currentGame->moveTree->root->turn); }
+
+void greet() {
+  if (activeFaults == nullptr) {
+    handleOutput(featureLine);
+    return;
+  }
+  activeFaults->plyNow = [](const void*) { return gamePly(); };
+  activeFaults->playMove = playMove;
+  activeFaults->finishHandshake(featureLine);
+}
+
 bool handleOutput(std::string output) {
+  if (activeFaults != nullptr) {
+    activeFaults->writeLines(std::move(output));
+    return true;
+  }
   output += '\n';
   std::cout.write(output.data(), static_cast<std::streamsize>(output.size()));
   std::cout.flush();

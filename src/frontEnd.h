@@ -20,5 +20,9 @@ bool handleInput(std::string input);
 // Handles one line of the program's input as read, without its line feed: a carriage return
 // at its end belongs to the line end, and an empty line repeats the last non-empty one.
 void handleInputLine(std::string line);
+// The half-moves of the game from its start (new, or the position an edit set up) to the board's.
+int gamePly();
+// Announces the engine: the feature line.
+void greet();
 // Writes one line and flushes it.
 bool handleOutput(std::string output);

@@ -3,6 +3,7 @@
 
 #include "binaryStdio.h"
 #include "commandLine.h"
+#include "faults.h"
 #include "frontEnd.h"
 
 // Reads the options, announces the engine, then hands every line of standard input to the
@@ -15,7 +16,15 @@ int main(int argc, char* argv[]) {
   if (const auto status = prepareStart(xboardProgram, argc, argv, *currentGame, std::cout, std::cerr)) {
     return *status;
   }
-  handleOutput(featureLine);
+  greet();
+  if (activeFaults != nullptr) {
+    activeFaults->readInput(std::cin, [](const std::string& line) {
+      handleInputLine(line);
+      return true;
+    });
+    activeFaults->quitting();
+    return 0;
+  }
   std::string input;
   while (std::getline(std::cin, input)) handleInputLine(input);
   return 0;

@@ -13,6 +13,7 @@
 #include "board.h"
 #include "boardLines.h"
 #include "commandLine.h"
+#include "faults.h"
 #include "lineReader.h"
 #include "piece.h"
 
@@ -32,6 +33,7 @@ constexpr std::size_t quotedBytes = 100;
 
 // Ends `text` with a line end and writes it in one write, flushed: the GUI waits for each reply.
 void writeLine(std::string& text) {
+  if (activeFaults != nullptr) return activeFaults->writeLines(std::move(text));
   text += '\n';
   std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
   std::cout.flush();
@@ -136,6 +138,12 @@ UciFrontEnd::UciFrontEnd() { beginLine(startRecord()); }
 void UciFrontEnd::run(std::istream& in) {
   // Lines of a long game are read in blocks rather than a character at a time.
   std::ios::sync_with_stdio(false);
+  if (activeFaults != nullptr) {
+    attachFaults();
+    activeFaults->readInput(in, [this](const std::string& read) { return handleLine(read); });
+    endOfInput();
+    return;
+  }
   LineReader reader(in);
   std::string line;
   while (reader.next(line)) {
@@ -144,7 +152,17 @@ void UciFrontEnd::run(std::istream& in) {
   endOfInput();
 }
 
-void UciFrontEnd::endOfInput() { releaseBestMove(); }
+void UciFrontEnd::endOfInput() {
+  releaseBestMove();
+  if (activeFaults != nullptr) activeFaults->quitting();
+}
+
+void UciFrontEnd::attachFaults() {
+  activeFaults->plyContext = this;
+  activeFaults->plyNow = [](const void* uci) {
+    return static_cast<int>(static_cast<const UciFrontEnd*>(uci)->lineMoves.size());
+  };
+}
 
 bool UciFrontEnd::handleLine(std::string_view line) {
   return forEachLine(line, [this](std::string_view command) { return handleCommand(command); });
@@ -195,9 +213,13 @@ bool UciFrontEnd::handleCommand(std::string_view line) {
     say("option name MultiPV type spin default 1 min 1 max " + std::to_string(maxMultiPv));
     say("option name Ponder type check default false");
     say("option name UCI_Chess960 type check default false");
-    say("uciok");
+    if (activeFaults != nullptr) {
+      activeFaults->finishHandshake("uciok");
+    } else {
+      say("uciok");
+    }
   } else if (command == "isready") {
-    say("readyok");
+    if (activeFaults == nullptr || activeFaults->answersReady()) say("readyok");
   } else if (command == "ucinewgame") {
     game.resetGame();
     beginLine(startRecord());
@@ -212,6 +234,7 @@ bool UciFrontEnd::handleCommand(std::string_view line) {
     game.getBoard()->printBoard();
   } else if (command == "quit") {
     releaseBestMove();
+    if (activeFaults != nullptr) activeFaults->quitting();
     return false;
   }
   return true;
@@ -308,6 +331,7 @@ void UciFrontEnd::beginLine(const FenRecord& record) {
   lineMoves.clear();
   lastPosition.clear();
   refusal.clear();
+  if (activeFaults != nullptr) activeFaults->newGame();
 }
 
 void UciFrontEnd::restartLine() {
@@ -736,6 +760,10 @@ void UciFrontEnd::go(const Tokens& args, Tokens& unknown) {
       if (!answer.starts_with(noMove)) bestMove += " ponder " + answer;
     }
   }
+  if (activeFaults != nullptr && !move.starts_with(noMove) &&
+      !activeFaults->answerGo(game, args, infinite || pondering, move, reply, bestMove)) {
+    return;
+  }
   if (infinite || pondering) {
     say(reply);
     heldInfo = reply;
@@ -790,6 +818,7 @@ void UciFrontEnd::setOption(const Tokens& args, Tokens& unknown) {
 }
 
 void UciFrontEnd::releaseBestMove(bool withInfo) {
+  if (activeFaults != nullptr) activeFaults->releaseNow();
   if (heldBestMove.empty()) return;
   if (withInfo) {
     heldInfo.append("\n").append(heldBestMove);

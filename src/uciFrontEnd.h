@@ -25,6 +25,8 @@ class UciFrontEnd {
   bool handleLine(std::string_view line);
   // The input has ended: a bestmove still held is sent, as "quit" sends it.
   void endOfInput();
+  // Lets the faults of the run count the plies of the line.
+  void attachFaults();
 
   Game game;
 

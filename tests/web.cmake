@@ -45,7 +45,7 @@ file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/web-scratch)
 
 # In node: the modules (engine), byte for byte against the native programs (sameBytes), the npm
 # package installed into a scratch project (package).
-foreach(name engine sameBytes package)
+foreach(name engine sameBytes package faults)
   add_test(NAME web.node.${name} COMMAND ${TARNWICK_WEB_NODE} --test ${web_tests}/${name}.test.mjs)
   set_tests_properties(web.node.${name} PROPERTIES ENVIRONMENT "${web_environment}" TIMEOUT 300 LABELS web)
 endforeach()
@@ -73,3 +73,7 @@ foreach(name worker workerLoad page pageInput bundlers)
   add_test(NAME web.chromium.${name} COMMAND ${TARNWICK_WEB_NODE} --test ${web_tests}/${name}.test.mjs)
   set_tests_properties(web.chromium.${name} PROPERTIES ENVIRONMENT "${web_environment}" TIMEOUT 300 LABELS web)
 endforeach()
+# The faults' workers (faults.test.mjs runs its node part as web.node.faults).
+add_test(NAME web.chromium.faults COMMAND ${TARNWICK_WEB_NODE} --test ${web_tests}/faults.test.mjs)
+set_tests_properties(web.chromium.faults PROPERTIES ENVIRONMENT "${web_environment};TARNWICK_FAULTS_PART=chromium"
+                     TIMEOUT 300 LABELS web)

@@ -98,6 +98,11 @@ while(programs)
     tarnwick_wine_tests(${program} "${filter}" TARNWICK_TEST_ENGINE wine-tarnwick.sh)
   endif()
 endwhile()
+# The tables of faults, each program's against its .exe.
+if(TARGET faults_test)
+  tarnwick_wine_tests(faults_test "XboardFaults.*" TARNWICK_TEST_ENGINE wine-tarnwick.sh)
+  tarnwick_wine_tests(faults_test "UciFaults.*:FaultOptions.*" TARNWICK_TEST_UCI_ENGINE wine-tarnwick-uci.sh)
+endif()
 # The UCI protocol tests and the UCI fuzz replay, against tarnwick-uci.exe.
 foreach(program uci_test uci_fuzz_replay_test)
   if(TARGET ${program})

@@ -9,6 +9,9 @@
 //   engine.endInputBytes()   the same as bytes
 //   engine.takeBytes(stream) the bytes written to stream 1 (output) or 2 (error) so far
 //   engine.status            null while the program runs, its exit status once it has ended
+//   engine.dueIn()           with --fault or --think: milliseconds until a held reply is due, -1 for
+//                            none; once the program has ended, how long it lingers (-1: for ever)
+//   engine.wake()            writes what is due by then; returns the reply lines
 
 // Under node the command line is the caller's, not node's own.
 if (!Module['arguments']) Module['arguments'] = [];
@@ -123,6 +126,20 @@ Module['status'] = null;
     return splitLines(pendingErr + decoder.decode(Module['takeBytes'](2)), function (rest) {
       pendingErr = rest;
     });
+  };
+
+  Module['dueIn'] = function () {
+    return Module['_tarnwickDue'](Module['status'] === null ? 0 : 1);
+  };
+
+  Module['wake'] = function () {
+    try {
+      if (Module['status'] === null) Module['_tarnwickWake']();
+    } catch (error) {
+      if (!(error instanceof ExitStatus)) throw error;
+      Module['status'] = error.status;
+    }
+    return Module['readLines']();
   };
 
   Module['send'] = function (line) {

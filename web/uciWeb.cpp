@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "commandLine.h"
+#include "faults.h"
 #include "uciFrontEnd.h"
 #include "webEntry.h"
 
@@ -19,11 +20,20 @@ int main(int argc, char* argv[]) {
   if (const auto status = prepareStart(uciProgram, argc, argv, frontEnd().game, std::cout, std::cerr)) {
     return web::endRun(*status);
   }
+  if (activeFaults != nullptr) {
+    frontEnd().attachFaults();
+    activeFaults->handler = [](const std::string& line) {
+      if (frontEnd().handleLine(line)) return true;
+      web::endRun(0);
+      return false;
+    };
+  }
   return 0;
 }
 
 int tarnwickLine(const char* bytes, std::size_t size) {
   if (tarnwickStatus() >= 0) return 0;
+  if (activeFaults != nullptr) return activeFaults->offerLine(std::string(bytes, size)) ? 1 : 0;
   if (frontEnd().handleLine(std::string_view(bytes, size))) return 1;
   web::endRun(0);
   return 0;

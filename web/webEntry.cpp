@@ -4,6 +4,8 @@
 #include <sstream>
 #include <string>
 
+#include "faults.h"
+
 namespace {
 
 // The buffers live as long as the program: std::exit (the xboard program's "quit") may run
@@ -46,3 +48,12 @@ const char* tarnwickTakeOutput(int stream) {
 std::size_t tarnwickTakenSize() { return captured().taken.size(); }
 
 int tarnwickStatus() { return captured().status; }
+
+int tarnwickDue(int ended) {
+  if (activeFaults == nullptr) return ended != 0 ? 0 : -1;
+  return static_cast<int>(ended != 0 ? activeFaults->quitDelay : activeFaults->millisecondsUntilDue());
+}
+
+void tarnwickWake() {
+  if (activeFaults != nullptr && tarnwickStatus() < 0) activeFaults->wake();
+}

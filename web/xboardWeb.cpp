@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commandLine.h"
+#include "faults.h"
 #include "frontEnd.h"
 #include "webEntry.h"
 
@@ -12,13 +13,20 @@ int main(int argc, char* argv[]) {
   if (const auto status = prepareStart(xboardProgram, argc, argv, *currentGame, std::cout, std::cerr)) {
     return web::endRun(*status);
   }
-  handleOutput(featureLine);
+  if (activeFaults != nullptr) {
+    activeFaults->handler = [](const std::string& line) {
+      handleInputLine(line);
+      return true;
+    };
+  }
+  greet();
   return 0;
 }
 
 // "quit" ends the program by std::exit, as natively; the module's caller sees the exit.
 int tarnwickLine(const char* bytes, std::size_t size) {
   if (tarnwickStatus() >= 0) return 0;
+  if (activeFaults != nullptr) return activeFaults->offerLine(std::string(bytes, size)) ? 1 : 0;
   handleInputLine(std::string(bytes, size));
   return 1;
 }

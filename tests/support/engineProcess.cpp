@@ -164,7 +164,9 @@ RunResult runEngine(const std::string& input, std::chrono::milliseconds timeout,
   return result;
 }
 
-EngineSession::EngineSession(const std::string& binary) { pid = spawn(binary, {}, toEngine, fromEngine, nullptr); }
+EngineSession::EngineSession(const std::string& binary, const std::vector<std::string>& extraArgs) {
+  pid = spawn(binary, extraArgs, toEngine, fromEngine, nullptr);
+}
 
 EngineSession::~EngineSession() {
   closeInput();

@@ -34,7 +34,7 @@ RunResult runEngine(const std::string& input, std::chrono::milliseconds timeout 
 // A live engine for lock-step conversations.
 class EngineSession {
  public:
-  explicit EngineSession(const std::string& binary = engineBinary());
+  explicit EngineSession(const std::string& binary = engineBinary(), const std::vector<std::string>& extraArgs = {});
   ~EngineSession();
   EngineSession(const EngineSession&) = delete;
   EngineSession& operator=(const EngineSession&) = delete;

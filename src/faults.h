@@ -1,0 +1,200 @@
+// Faults and thinking time on request, for the people who test chess software: the engine
+// misbehaves exactly where the command line says (--fault KIND[@PLY[+]][=VALUE]), or takes its
+// time (--think MS | clock), and is otherwise the well-behaved engine. The front ends meet this
+// unit at three places only: where a line is written, where input is read, and where a reply is
+// about to be given; without the options none of it runs.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Game;
+class Move;
+
+enum class Protocol { xboard, uci };
+
+enum class FaultKind {
+  illegal,
+  malformed,
+  silent,
+  mute,
+  late,
+  crash,
+  exit,
+  noise,
+  flood,
+  longline,
+  badpv,
+  badponder,
+  spaces,
+  crlf,
+  slowstart,
+  nouciok,
+  noreadyok,
+  slowquit,
+  noquit,
+  claim,
+  resign,
+  offerdraw,
+  refuse
+};
+
+// One --fault: its kind, the ply from which it fires, whether it fires at every reply from there
+// ("@PLY+") or once a game, and its value (milliseconds, an exit status, a count of lines or bytes).
+struct Fault {
+  FaultKind kind = FaultKind::illegal;
+  int ply = 0;
+  bool everyReply = false;
+  std::int64_t value = 0;
+  bool firedThisGame = false;
+};
+
+// --think: none, a fixed number of milliseconds for every reply, or the time the clock allows.
+struct ThinkTime {
+  enum class Mode { none, fixed, clock };
+  Mode mode = Mode::none;
+  std::int64_t milliseconds = 0;
+};
+
+// Reads one --fault's text for a program of `protocol`; nothing, with `why` saying what is
+// wrong, for an unknown kind, a kind of the other protocol, a bad ply or a bad value.
+[[nodiscard]] std::optional<Fault> parseFault(std::string_view text, Protocol protocol, std::string& why);
+// Reads --think's value: a whole number of milliseconds or "clock".
+[[nodiscard]] std::optional<ThinkTime> parseThink(std::string_view text, std::string& why);
+
+// The time a simple engine allots itself for one move: `movetime` when given, otherwise the
+// remaining time over the moves to go (40 when unknown) plus half the increment, never beyond
+// the remaining time less a margin; 0 when the clock is not known.
+[[nodiscard]] std::int64_t allottedMilliseconds(std::int64_t remaining, std::int64_t increment, int movesToGo,
+                                                std::int64_t moveTime);
+
+// A move text that is well formed but never legal for the side to move: its king two ranks up
+// or down the board.
+[[nodiscard]] std::string illegalMoveIn(const Game& game);
+
+class Faults {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // Handles one line of input; false when the program is to end ("quit").
+  using LineHandler = std::function<bool(const std::string&)>;
+
+  Faults(Protocol protocol, std::vector<Fault> faults, ThinkTime think);
+
+  Protocol protocol;
+  std::vector<Fault> faults;
+  ThinkTime think;
+  // The half-moves of the game before the position on the board, as the front end counts them
+  // (given `plyContext`).
+  int (*plyNow)(const void* context) = [](const void*) { return 0; };
+  const void* plyContext = nullptr;
+  // xboard: makes and announces the engine's move as it does without faults.
+  void (*playMove)(const std::string& move) = nullptr;
+
+  // Where a line is written: `text` is one or more lines without the last line feed; written
+  // with the line faults in force (mute, crlf, spaces), flushed.
+  void writeLines(std::string text);
+
+  // Reads lines from `in` and hands them to `handle` until it returns false or the input ends;
+  // while a reply is held, input is read and handled meanwhile (by a reader thread, started only
+  // when a timing fault or --think is given) and the reply written when due. When the input
+  // ends, a held reply is still written when due.
+  void readInput(std::istream& in, const LineHandler& handle);
+
+  // xboard: the engine's move reply, made by playMove unless a fault says otherwise.
+  void answerXboardMove(Game& game, const std::string& move);
+  // xboard: true when the opponent's legal move at this ply is to be refused.
+  [[nodiscard]] bool refusesMove();
+  // xboard: true when the line was taken here: "?" while a move is held, and under --think
+  // clock the clock commands (time, otim, level, st), read silently.
+  [[nodiscard]] bool takesCommand(const std::string& line);
+  // UCI: the reply to "go" with a move. Shapes the info lines and the bestmove line by the
+  // faults that fire; true when the front end is to write them as usual (at once, or held
+  // until "stop" when `open`), false when this unit has written, held or dropped them.
+  [[nodiscard]] bool answerGo(Game& game, const std::vector<std::string_view>& args, bool open, const std::string& move,
+                              std::string& info, std::string& bestMove);
+  // UCI: the last line of the answer to "uci"; xboard: the feature line. Written now, after
+  // slowstart's wait or never (nouciok).
+  void finishHandshake(const std::string& line);
+  // UCI: true when "isready" is to be answered.
+  [[nodiscard]] bool answersReady();
+  // "quit" or the end of input: returns when the program may end (slowquit waits, noquit
+  // never returns natively).
+  void quitting();
+  // A new game starts from the position on the board (xboard: "new", the position an edit sets
+  // up; UCI: a new line).
+  void newGame();
+
+  // A held reply, if there is one, is written now ("stop", xboard's "?").
+  void releaseNow();
+  // True while a move reply is held back.
+  [[nodiscard]] bool holdingMove() const { return holding && !held.blocksInput && stillWanted(held); }
+
+  // The browser, which cannot wait: a line in (queued while the handshake is held), the time
+  // until the next held reply is due (-1 for none) and the step that writes what is due.
+  bool (*handler)(const std::string& line) = nullptr;
+  bool offerLine(const std::string& line);
+  [[nodiscard]] std::int64_t millisecondsUntilDue() const;
+  bool wake();
+  // After quitting in the browser: how long the program lingers (-1: for ever).
+  std::int64_t quitDelay = 0;
+
+ private:
+  // A reply waiting for its time: lines to write, or (xboard) the move to play.
+  struct Held {
+    std::string text;  // the reply's lines, written first
+    std::string move;  // xboard: the move to play then, if any
+    int ply = 0;       // the ply of the position it answers
+    Clock::time_point due;
+    bool blocksInput = false;   // no input is handled before it (xboard's feature line)
+    bool stopsPlaying = false;  // xboard: the engine plays neither side after it
+    Game* game = nullptr;       // xboard: the game it is for, at `node` of its `games`th game
+    const Move* node = nullptr;
+    unsigned games = 0;
+  };
+
+  [[nodiscard]] int ply() const;
+  // The first fault of `kind` that fires at `ply`, marked as fired for the game; or null.
+  Fault* firing(FaultKind kind, int ply);
+  // Notes a move reply at `ply`: one earlier than the last begins a new game.
+  void noteReply(int ply);
+  [[nodiscard]] bool has(FaultKind kind) const;
+  // Holds a new reply, due in `milliseconds`, for the caller to fill in.
+  Held& hold(std::int64_t milliseconds);
+  // False once a held xboard move is for a position the game has left.
+  [[nodiscard]] bool stillWanted(const Held& reply) const;
+  void deliver(const Held& reply);
+  // Writes the held reply when its time has come; true when it did.
+  bool fireWhenDue();
+  // The lines that fire before a reply (noise, flood, longline); `pv` is the move for xboard's
+  // thinking output.
+  [[nodiscard]] std::string linesBefore(int ply, const std::string& move);
+  [[nodiscard]] std::int64_t thinkMilliseconds(Game& game, const std::vector<std::string_view>* goArgs);
+
+  Held held;
+  bool holding = false;
+  std::vector<std::string> queued;  // browser input read while the handshake is held
+  bool timed = false;               // a fault or --think waits while input is read
+  bool muted = false;
+  bool crlf = false;
+  bool spaces = false;
+  bool readyRefused = false;
+  int lastReplyPly = -1;
+  int replyPly = -1;  // while a reply is written: the ply of the position it answers
+  int plyBase = 0;
+  unsigned gamesStarted = 0;
+
+  // The clock as xboard's "time", "otim", "level" and "st" set it, in milliseconds; -1 unknown.
+  std::int64_t ownTime = -1;
+  std::int64_t incrementTime = 0;
+  int movesPerSession = 0;
+  std::int64_t secondsPerMove = -1;
+};
+
+// The faults of this run, or null when neither --fault nor --think was given.
+extern Faults* activeFaults;
