@@ -29,6 +29,9 @@ list(FILTER compressed INCLUDE REGEX "\\.6\\.gz$")
 install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES README.md data/debian/copyright ${CMAKE_CURRENT_BINARY_DIR}/package/changelog.Debian.gz
         DESTINATION ${TARNWICK_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+# The pages the README links to, so that its links lead somewhere in the installed copy too.
+file(GLOB TARNWICK_DOC_PAGES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/docs/*.md)
+install(FILES ${TARNWICK_DOC_PAGES} DESTINATION ${TARNWICK_DOCDIR}/docs COMPONENT debian EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarnwick)

@@ -43,6 +43,9 @@ done
   fail "the description starts '$(field Description | head -1)'"
 
 # Exactly these files, owned by root, programs executable and the rest read-only.
+# The README's pages (docs/*.md) lie beside it.
+doc_pages=()
+for page in "$source_dir"/docs/*.md; do doc_pages+=("-rw-r--r-- root/root ./usr/share/doc/tarnwick/docs/${page##*/}"); done
 expected=$(printf '%s\n' \
   "-rwxr-xr-x root/root ./usr/games/tarnwick" \
   "-rwxr-xr-x root/root ./usr/games/tarnwick-uci" \
@@ -52,7 +55,8 @@ expected=$(printf '%s\n' \
   "-rw-r--r-- root/root ./usr/share/games/plugins/logos/tarnwick.png" \
   "-rw-r--r-- root/root ./usr/share/games/plugins/xboard/tarnwick.eng" \
   "-rw-r--r-- root/root ./usr/share/man/man6/tarnwick-uci.6.gz" \
-  "-rw-r--r-- root/root ./usr/share/man/man6/tarnwick.6.gz" | sort)
+  "-rw-r--r-- root/root ./usr/share/man/man6/tarnwick.6.gz" \
+  "${doc_pages[@]}" | sort)
 contents=$(dpkg-deb --contents "$deb" | grep -v '^d' | awk '{print $1, $2, $6}' | sort)
 [ "$contents" = "$expected" ] || fail "the package's files differ from the layout:
 $(diff <(echo "$expected") <(echo "$contents"))"
