@@ -88,9 +88,15 @@ export async function clickSquare(page, square) {
   await page.mouse.click(x, y);
 }
 
+// Waits until the page's board takes a move: it does once it shows the position, the last
+// move's piece no longer sliding.
+export function boardTakesInput(page) {
+  return page.waitForSelector('#board[data-input="on"]', { timeout: 10000 });
+}
+
 // Drags the piece of one square to another with the mouse button held.
 export async function dragMove(page, move) {
-  await new Promise((resume) => setTimeout(resume, 250));
+  await boardTakesInput(page);
   const from = await squareCentre(page, move.slice(0, 2));
   const to = await squareCentre(page, move.slice(2, 4));
   await page.mouse.move(from.x, from.y);
@@ -102,9 +108,7 @@ export async function dragMove(page, move) {
 // Plays `move` (coordinate notation) on the page's board by clicking its two squares, and
 // its promotion piece in the promotion dialog.
 export async function clickMove(page, move) {
-  // The board takes a move once the animation of the last one by click (150 ms) is over: a
-  // person's pace.
-  await new Promise((resume) => setTimeout(resume, 250));
+  await boardTakesInput(page);
   await clickSquare(page, move.slice(0, 2));
   await clickSquare(page, move.slice(2, 4));
   if (move.length === 5) {

@@ -107,7 +107,8 @@ const board = new Chessboard(view.board, {
 
 // The game: where it started, what was played since. `human` is the side the person plays, or
 // null while Tarnwick plays itself. `generation` changes with every new game, set-up and take
-// back, so that a reply to a game that is gone is dropped.
+// back, so that a reply to a game that is gone is dropped. `shown` counts the board's updates, so
+// that only the latest lets the person move.
 const state = {
   startFen: DEFAULT_POSITION,
   game: new Chess(),
@@ -115,6 +116,7 @@ const state = {
   generation: 0,
   asking: null,
   engineFailed: false,
+  shown: 0,
 };
 
 const colorName = { w: 'White', b: 'Black' };
@@ -304,21 +306,28 @@ function markBoard() {
 }
 
 // Shows the game as it now stands and lets the side to move play: the person through the
-// board, or the engine.
-function update() {
-  board.setPosition(state.game.fen(), true);
+// board, or the engine. The board takes the person's move only once it shows the position: a
+// piece still sliding to its square is not yet there to be picked up (the board would warn "no
+// piece on e1" and drop the move). The board's data-input attribute says whether it takes one.
+async function update() {
+  const shown = (state.shown += 1);
+  const showing = board.setPosition(state.game.fen(), true);
   markBoard();
   showMoves();
   showStatus();
   document.body.dataset.fen = state.game.fen();
   view.takeBack.disabled = state.human === null || state.game.history().length === 0;
   board.disableMoveInput();
+  view.board.dataset.input = 'off';
   if (result() || state.engineFailed) return;
-  if (state.human === state.game.turn()) {
-    board.enableMoveInput(onBoardInput, state.human === 'w' ? COLOR.white : COLOR.black);
-  } else {
+  if (state.human !== state.game.turn()) {
     engineMove();
+    return;
   }
+  await showing;
+  if (shown !== state.shown) return; // a later update has the board now
+  board.enableMoveInput(onBoardInput, state.human === 'w' ? COLOR.white : COLOR.black);
+  view.board.dataset.input = 'on';
 }
 
 async function engineMove() {
