@@ -70,42 +70,61 @@ CastlingRight castlingRight(char letter) {
   return {};
 }
 
-bool readCastling(std::string_view field, FenRecord& record, std::string* fault) {
-  if (field == "-") return true;
-  bool named[2][2] = {};
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    const char letter = field[i];
-    const CastlingRight right = castlingRight(letter);
-    if (right.color < 0) return refuse(fault, "the castling field is not - or castling letters");
-    if (field.find(letter, i + 1) != std::string_view::npos) {
-      return refuse(fault, std::string("the castling letter ") + letter + " is repeated");
-    }
-    const std::string name = std::string("castling right ") + letter;
-    if (right.side < 0) {
-      record.forgiven.push_back(name + " dropped: only the rooks of the a and h files castle");
-      continue;
-    }
-    if (named[right.color][right.side]) return refuse(fault, "the castling field names a right twice");
-    named[right.color][right.side] = true;
-    const int y = right.color == 0 ? 0 : 7;
-    const int rookX = right.side == 0 ? 7 : 0;
-    const char king = right.color == 0 ? 'K' : 'k';
-    const char rook = right.color == 0 ? 'R' : 'r';
-    if (record.squares[4][y] != king || record.squares[rookX][y] != rook) {
-      const std::string rank = right.color == 0 ? "1" : "8";
-      record.forgiven.push_back(name + " dropped: no king on e" + rank + " and rook on " +
-                                (right.side == 0 ? "h" : "a") + rank);
-      continue;
-    }
-    record.castling[right.color][right.side] = true;
+// The rook a castling letter names on the board: its side and file, or side -1 and why the right
+// is dropped.
+struct CastlingRook {
+  int side = -1;
+  int file = -1;
+  std::string dropped;
+};
+
+// Standard chess: the king on e1 (e8) and the rook in the corner of the letter's side.
+CastlingRook standardRook(CastlingRight right, const FenRecord& record) {
+  if (right.side < 0) return {-1, -1, "only the rooks of the a and h files castle"};
+  const int y = right.color == 0 ? 0 : 7;
+  const int rookX = right.side == 0 ? 7 : 0;
+  if (record.squares[4][y] != (right.color == 0 ? 'K' : 'k') ||
+      record.squares[rookX][y] != (right.color == 0 ? 'R' : 'r')) {
+    const std::string rank = right.color == 0 ? "1" : "8";
+    return {-1, -1, "no king on e" + rank + " and rook on " + (right.side == 0 ? "h" : "a") + rank};
   }
-  return true;
+  return {right.side, rookX, {}};
 }
 
-// readCastling for Chess960: a right belongs to the king of the first rank and a rook beside it
-// on that rank, K and Q naming the outermost rook on the h or the a side, a file letter the rook
-// on that file, on whichever side of the king it stands.
-bool readCastling960(std::string_view field, FenRecord& record, std::string* fault) {
+// Chess960: the king of the first rank and a rook beside it on that rank, K and Q naming the
+// outermost rook on the h or the a side, a file letter the rook on that file, on whichever side
+// of the king it stands.
+CastlingRook chess960Rook(char letter, CastlingRight right, const FenRecord& record) {
+  const int y = right.color == 0 ? 0 : 7;
+  const char king = right.color == 0 ? 'K' : 'k';
+  const char rook = right.color == 0 ? 'R' : 'r';
+  int kingX = -1;
+  for (int x = 0; x < 8; ++x) {
+    if (record.squares[x][y] == king) kingX = x;
+  }
+  const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  int rookX = -1;
+  int side = upper == 'K' ? 0 : (upper == 'Q' ? 1 : -1);
+  if (side < 0) {
+    rookX = upper - 'A';
+    if (kingX >= 0 && rookX != kingX) side = rookX > kingX ? 0 : 1;
+  } else if (kingX >= 0) {
+    // The outermost rook: from the corner towards the king.
+    for (int x = side == 0 ? 7 : 0; x != kingX && rookX < 0; x += side == 0 ? -1 : 1) {
+      if (record.squares[x][y] == rook) rookX = x;
+    }
+  }
+  if (side < 0 || kingX < 0 || rookX < 0 || record.squares[rookX][y] != rook) {
+    const std::string rank = right.color == 0 ? "1" : "8";
+    const std::string where = upper == 'K'   ? std::string("on its h side")
+                              : upper == 'Q' ? std::string("on its a side")
+                                             : std::string("on ") + static_cast<char>('a' + (upper - 'A')) + rank;
+    return {-1, -1, "no king on rank " + rank + " with a rook " + where};
+  }
+  return {side, rookX, {}};
+}
+
+bool readCastling(std::string_view field, FenRecord& record, FenCastling castling, std::string* fault) {
   if (field == "-") return true;
   bool named[2][2] = {};
   for (std::size_t i = 0; i < field.size(); ++i) {
@@ -115,39 +134,17 @@ bool readCastling960(std::string_view field, FenRecord& record, std::string* fau
     if (field.find(letter, i + 1) != std::string_view::npos) {
       return refuse(fault, std::string("the castling letter ") + letter + " is repeated");
     }
-    const std::string name = std::string("castling right ") + letter;
-    const int y = right.color == 0 ? 0 : 7;
-    const std::string rank = right.color == 0 ? "1" : "8";
-    const char king = right.color == 0 ? 'K' : 'k';
-    const char rook = right.color == 0 ? 'R' : 'r';
-    int kingX = -1;
-    for (int x = 0; x < 8; ++x) {
-      if (record.squares[x][y] == king) kingX = x;
-    }
-    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
-    int rookX = -1;
-    int side = upper == 'K' ? 0 : (upper == 'Q' ? 1 : -1);
-    if (side < 0) {
-      rookX = upper - 'A';
-      if (kingX >= 0 && rookX != kingX) side = rookX > kingX ? 0 : 1;
-    } else if (kingX >= 0) {
-      // The outermost rook: from the corner towards the king.
-      for (int x = side == 0 ? 7 : 0; x != kingX && rookX < 0; x += side == 0 ? -1 : 1) {
-        if (record.squares[x][y] == rook) rookX = x;
-      }
-    }
-    if (side < 0 || kingX < 0 || rookX < 0 || record.squares[rookX][y] != rook) {
-      const std::string where = upper == 'K'   ? std::string("on its h side")
-                                : upper == 'Q' ? std::string("on its a side")
-                                               : std::string("on ") + static_cast<char>('a' + (upper - 'A')) + rank;
-      record.forgiven.push_back(name + " dropped: no king on rank " + rank + " with a rook " + where);
+    const CastlingRook rook =
+        castling == FenCastling::chess960 ? chess960Rook(letter, right, record) : standardRook(right, record);
+    if (rook.side < 0) {
+      record.forgiven.push_back(std::string("castling right ") + letter + " dropped: " + rook.dropped);
       continue;
     }
     // Two letters may name rights of one side only when the board bears out at most one of them.
-    if (named[right.color][side]) return refuse(fault, "the castling field names a right twice");
-    named[right.color][side] = true;
-    record.castling[right.color][side] = true;
-    record.rookFile[right.color][side] = rookX;
+    if (named[right.color][rook.side]) return refuse(fault, "the castling field names a right twice");
+    named[right.color][rook.side] = true;
+    record.castling[right.color][rook.side] = true;
+    record.rookFile[right.color][rook.side] = rook.file;
   }
   return true;
 }
@@ -208,8 +205,7 @@ bool readFen(std::string_view text, FenRecord& record, std::string* fault, FenPo
   if (!readPlacement(fields[0], record, fault)) return false;
   if (fields[1] != "w" && fields[1] != "b") return refuse(fault, "the side to move is neither w nor b");
   record.turn = fields[1] == "w" ? 0 : 1;
-  auto readRights = castling == FenCastling::chess960 ? readCastling960 : readCastling;
-  if (!checkPieces(record, fault) || !readRights(fields[2], record, fault) ||
+  if (!checkPieces(record, fault) || !readCastling(fields[2], record, castling, fault) ||
       !readEnPassant(fields[3], record, fault)) {
     return false;
   }

@@ -12,6 +12,19 @@ const frozen = ['--frozen-clock', '1800000000'];
 const part = process.env.TARNWICK_FAULTS_PART ?? 'node';
 const pause = (ms) => new Promise((resume) => setTimeout(resume, ms));
 
+// What a module holding a reply of `late=200` writes once it is due: the module is woken when
+// it says the reply is due, as its host does, until nothing is held any more.
+async function heldReply(engine) {
+  const due = engine.dueIn();
+  assert.ok(due > 100 && due <= 200, `due in ${due} ms`);
+  let reply = [];
+  while (engine.dueIn() >= 0) {
+    await pause(engine.dueIn());
+    reply = reply.concat(engine.wake());
+  }
+  return reply;
+}
+
 // chess.js as the page has it, to judge moves.
 async function chess() {
   return (await import(pathToFileURL(path.join(site(), 'vendor', 'chess.js', 'chess.js')).href)).Chess;
@@ -46,16 +59,9 @@ if (part === 'node') {
     const asked = Date.now();
     assert.deepEqual(engine.send('go'), []);
     assert.deepEqual(engine.send('isready'), ['readyok']);
-    const due = engine.dueIn();
-    assert.ok(due > 100 && due <= 200, `due in ${due} ms`);
-    let reply = [];
-    while (engine.dueIn() >= 0) {
-      await pause(engine.dueIn());
-      reply = reply.concat(engine.wake());
-    }
+    const reply = await heldReply(engine);
     assert.ok(Date.now() - asked >= 200);
     assert.match(reply.at(-1), /^bestmove /);
-    assert.equal(engine.dueIn(), -1);
 
     const thinking = await webProgram('tarnwick-uci')({ arguments: ['--think', '5000'] });
     assert.deepEqual(thinking.send('go'), []);
@@ -95,16 +101,9 @@ if (part === 'node') {
     const asked = Date.now();
     assert.deepEqual(engine.send('e2e4'), []);
     assert.deepEqual(engine.send('foo'), ['Error (unknown command): foo']);
-    const due = engine.dueIn();
-    assert.ok(due > 100 && due <= 200, `due in ${due} ms`);
-    let reply = [];
-    while (engine.dueIn() >= 0) {
-      await pause(engine.dueIn());
-      reply = reply.concat(engine.wake());
-    }
+    const reply = await heldReply(engine);
     assert.ok(Date.now() - asked >= 200);
     assert.match(reply.at(-1), /^move /);
-    assert.equal(engine.dueIn(), -1);
   });
 
   test('the xboard module: slowstart holds the greeting and the lines after it; slowquit lingers', async () => {
