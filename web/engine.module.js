@@ -2,6 +2,14 @@
 // cannot read import.meta); null in a bundle without import.meta.
 const tarnwickWasmBesideModule = (function () {
   try {
+    // Vite's dev server serves a dependency's code from its cache, node_modules/.vite/deps, where
+    // nothing else of the package is (the page would get its index.html for the wasm); the
+    // package's own files it serves from node_modules/tarnwick. The path is put together so that
+    // no bundler takes it for a file of its own to copy.
+    const packageWasm = 'tarnwick/' + 'tarnwick-uci.wasm';
+    if (/\/node_modules\/\.vite\/deps[^/]*\/[^/]*$/.test(new URL(import.meta.url).pathname)) {
+      return new URL('../../' + packageWasm, import.meta.url).href;
+    }
     return new URL('./tarnwick-uci.wasm', import.meta.url).href;
   } catch (error) {
     return null;

@@ -1,13 +1,14 @@
 // The npm package in a web project, as its users build one: installed from
 // tarnwick-<version>.tgz into a scratch project with a small page that runs the engine in the
 // page and in a Web Worker, bundled with esbuild (its default IIFE and ES module output) and
-// with Vite, with no settings of their own, then run in headless chromium from 127.0.0.1. Vite
-// must copy the wasm itself; esbuild copies no files, so its user puts the wasm beside the
-// bundle. TypeScript checks the package's declarations as node and bundler projects read them.
+// with Vite, with no settings of their own, then run in headless chromium from 127.0.0.1; and the
+// same page from Vite's dev server. Vite must copy the wasm itself; esbuild copies no files, so
+// its user puts the wasm beside the bundle. TypeScript checks the package's declarations as node and bundler projects read them.
 // The bundlers and TypeScript come from tests/web's lock file.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
+import net from 'node:net';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import test from 'node:test';
@@ -117,18 +118,55 @@ function runTool(name, args) {
   return execFileSync(path.join(tools, '.bin', name), args, { cwd: project, encoding: 'utf8', stdio: 'pipe' });
 }
 
+// Opens the page at `url` (served from `origin`) and waits for the session's replies; `wasm`
+// lists the paths the wasm was asked for at.
+async function repliesAt(browser, origin, url) {
+  const watched = await watchedPage(browser, origin);
+  const wasm = [];
+  watched.page.on('request', (request) => {
+    const { pathname } = new URL(request.url());
+    if (pathname.endsWith('.wasm')) wasm.push(pathname);
+  });
+  await watched.page.goto(url);
+  await watched.page.waitForSelector('body[data-worker], body[data-error]', { timeout: 15000 });
+  const got = await watched.page.evaluate(() => ({ ...document.body.dataset }));
+  await watched.page.close();
+  return { ...got, faults: watched.faults, wasm };
+}
+
 // Opens `page` of the folder `directory` and waits for the session's replies.
 async function replies(browser, directory, page) {
   const server = await serveSite(directory);
   try {
-    const watched = await watchedPage(browser, server.url);
-    await watched.page.goto(server.url + page);
-    await watched.page.waitForSelector('body[data-worker], body[data-error]', { timeout: 15000 });
-    const got = await watched.page.evaluate(() => ({ ...document.body.dataset }));
-    await watched.page.close();
-    return { ...got, faults: watched.faults };
+    return await repliesAt(browser, server.url, server.url + page);
   } finally {
     await server.close();
+  }
+}
+
+// A port of 127.0.0.1 that nothing listens on.
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const probe = net.createServer();
+    probe.on('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+// Waits until `url` answers.
+async function answering(url, timeout = 15000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    try {
+      if ((await fetch(url)).ok) return;
+    } catch {
+      // not listening yet
+    }
+    if (Date.now() > end) throw new Error(`${url} did not answer within ${timeout} ms`);
+    await new Promise((resume) => setTimeout(resume, 100));
   }
 }
 
@@ -173,6 +211,30 @@ test('the package bundled with esbuild and Vite, and its types', async (t) => {
     assert.ok(assets.some((name) => /^tarnwick-uci.*\.wasm$/.test(name)), `Vite copied the wasm: ${assets}`);
     assert.ok(!fs.existsSync(path.join(out, 'tarnwick-uci.wasm')), 'and nobody else put one beside the page');
     assertSession(await replies(browser, out, 'index.html'), 'Vite');
+  });
+
+  // The dev server serves the package's code from its dependency cache (node_modules/.vite/deps),
+  // where no wasm is: the module finds the package's own beside the cache.
+  await t.test("Vite's dev server: the code from Vite's cache, the wasm from the package", async () => {
+    const port = await freePort();
+    const server = spawn(
+      path.join(tools, '.bin', 'vite'),
+      ['--host', '127.0.0.1', '--port', String(port), '--strictPort', '--logLevel', 'error', '--clearScreen', 'false'],
+      { cwd: project, stdio: ['ignore', 'inherit', 'inherit'] },
+    );
+    try {
+      const origin = `http://127.0.0.1:${port}/`;
+      await answering(origin);
+      const got = await repliesAt(browser, origin, origin);
+      assertSession(got, "Vite's dev server");
+      assert.ok(got.wasm.length > 0, 'the wasm was fetched');
+      assert.ok(
+        got.wasm.every((where) => where === '/node_modules/tarnwick/tarnwick-uci.wasm'),
+        `the wasm asked for at ${got.wasm}`,
+      );
+    } finally {
+      server.kill();
+    }
   });
 
   await t.test('TypeScript reads the declarations, in a node project and a bundler project', () => {
