@@ -56,13 +56,13 @@ if(NOT TARNWICK_WEB_CHROMIUM OR NOT TARNWICK_WEB_PYTHON)
   return()
 endif()
 # puppeteer-core, pinned by tests/web/package-lock.json; it drives Debian's chromium and downloads
-# no browser. esbuild, Vite and TypeScript beside it, for the bundler test.
+# no browser. esbuild, Vite, webpack and TypeScript beside it, for the bundler test.
 set(web_packages ${web_tests}/node_modules/.package-lock.json)
 add_custom_command(OUTPUT ${web_packages}
   COMMAND ${TARNWICK_WEB_NPM} ci --no-audit --no-fund --loglevel=error
   WORKING_DIRECTORY ${web_tests}
   DEPENDS ${web_tests}/package.json ${web_tests}/package-lock.json
-  COMMENT "npm ci in tests/web: puppeteer-core, esbuild, Vite, TypeScript")
+  COMMENT "npm ci in tests/web: puppeteer-core, esbuild, Vite, webpack, TypeScript")
 add_custom_target(tarnwick_web_test_packages ALL DEPENDS ${web_packages})
 
 # In chromium: the workers over random games (worker), a worker whose wasm cannot be loaded

@@ -1,10 +1,11 @@
 // The npm package in a web project, as its users build one: installed from
 // tarnwick-<version>.tgz into a scratch project with a small page that runs the engine in the
-// page and in a Web Worker, bundled with esbuild (its default IIFE and ES module output) and
-// with Vite, with no settings of their own, then run in headless chromium from 127.0.0.1; and the
-// same page from Vite's dev server. Vite must copy the wasm itself; esbuild copies no files, so
-// its user puts the wasm beside the bundle. TypeScript checks the package's declarations as node and bundler projects read them.
-// The bundlers and TypeScript come from tests/web's lock file.
+// page and in a Web Worker, bundled with esbuild (its default IIFE and ES module output), Vite
+// and webpack, with no settings of their own, then run in headless chromium from 127.0.0.1; and
+// the same page from Vite's dev server. Vite and webpack must copy the wasm themselves; esbuild
+// copies no files, so its user puts the wasm beside the bundle. TypeScript checks the package's
+// declarations as node and bundler projects read them. The bundlers and TypeScript come from
+// tests/web's lock file.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -52,7 +53,8 @@ export function run(makeWorker) {
 }
 `,
   'worker.js': "import 'tarnwick';\n",
-  'vite-main.js': `import { run } from './run.js';
+  // Vite and webpack: the worker through new URL(..., import.meta.url), which both bundle.
+  'main.js': `import { run } from './run.js';
 run(() => new Worker(new URL('./worker.js', import.meta.url), { type: 'module' }));
 `,
   // The ES module output runs as a module script, which has no currentScript: its worker is a
@@ -61,7 +63,8 @@ run(() => new Worker(new URL('./worker.js', import.meta.url), { type: 'module' }
 const type = document.currentScript ? 'classic' : 'module';
 run(() => new Worker('worker.js', { type }));
 `,
-  'index.html': '<!doctype html>\n<title>bundled</title>\n<link rel="icon" href="data:,">\n<script type="module" src="./vite-main.js"></script>\n',
+  'index.html': '<!doctype html>\n<title>bundled</title>\n<link rel="icon" href="data:,">\n<script type="module" src="./main.js"></script>\n',
+  'webpack.html': '<!doctype html>\n<title>bundled</title>\n<link rel="icon" href="data:,">\n<script src="main.js"></script>\n',
   'esbuild.html': '<!doctype html>\n<title>bundled</title>\n<link rel="icon" href="data:,">\n<script src="esbuild-main.js"></script>\n',
   'esbuild-module.html': '<!doctype html>\n<title>bundled</title>\n<link rel="icon" href="data:,">\n<script type="module" src="esbuild-main.js"></script>\n',
   // TypeScript: the declarations as a node project (node16) and a bundler project read them.
@@ -183,7 +186,7 @@ function assertSession(got, what) {
   assert.deepEqual(got.faults, [], what);
 }
 
-test('the package bundled with esbuild and Vite, and its types', async (t) => {
+test('the package bundled with esbuild, Vite and webpack, and its types', async (t) => {
   setUpProject();
   const browser = await launchChromium();
   t.after(() => browser.close());
@@ -211,6 +214,17 @@ test('the package bundled with esbuild and Vite, and its types', async (t) => {
     assert.ok(assets.some((name) => /^tarnwick-uci.*\.wasm$/.test(name)), `Vite copied the wasm: ${assets}`);
     assert.ok(!fs.existsSync(path.join(out, 'tarnwick-uci.wasm')), 'and nobody else put one beside the page');
     assertSession(await replies(browser, out, 'index.html'), 'Vite');
+  });
+
+  await t.test('webpack: the wasm found through import.meta.url and emitted by the bundler', async () => {
+    const out = path.join(project, 'dist-webpack');
+    fs.rmSync(out, { recursive: true, force: true });
+    const said = runTool('webpack', ['--mode', 'production', '--entry', './main.js', '--output-path', out, '--no-color']);
+    // No warning about a module (the size hints of a large asset are webpack's advice, not ours).
+    assert.doesNotMatch(said, /WARNING in \.|ERROR/, said);
+    assert.ok(fs.readdirSync(out).some((name) => name.endsWith('.wasm')), 'webpack emitted the wasm');
+    fs.copyFileSync(path.join(project, 'webpack.html'), path.join(out, 'index.html'));
+    assertSession(await replies(browser, out, 'index.html'), 'webpack');
   });
 
   // The dev server serves the package's code from its dependency cache (node_modules/.vite/deps),
