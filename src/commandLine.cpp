@@ -1,6 +1,7 @@
 #include "commandLine.h"
 
-#include <charconv>
+#include <cstdint>
+#include <limits>
 #include <ostream>
 #include <vector>
 
@@ -29,15 +30,6 @@ std::optional<std::string_view> optionValue(std::span<const std::string_view> ar
 constexpr std::string_view licenceLines =
     "Copyright (c) 2026 the Tarnwick developers\n"
     "Free software under the MIT License, whose text comes with the program; no warranty.\n";
-
-// Whole seconds since the epoch: decimal digits only, no sign, within the clock's range.
-std::optional<std::int64_t> secondsFrom(std::string_view text) {
-  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
-  std::int64_t seconds = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  return seconds;
-}
 
 CommandLine refusal(std::string reason) {
   CommandLine refused;
@@ -73,23 +65,17 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments, Protoc
       if (!line.think) return refusal(missing ? "option '--think' needs a number of milliseconds or clock" : why);
       continue;
     }
-    std::optional<std::string_view> value;
-    if (argument == frozenClockOption) {
-      if (i + 1 == arguments.size()) return refusal("option '--frozen-clock' needs a number of seconds");
-      value = arguments[++i];
-    } else if (argument.starts_with(frozenClockOption) && argument[frozenClockOption.size()] == '=') {
-      value = argument.substr(frozenClockOption.size() + 1);
-    }
-    if (value) {
-      line.frozenSeconds = secondsFrom(*value);
+    if (const auto seconds = optionValue(arguments, i, frozenClockOption, missing)) {
+      if (missing) return refusal("option '--frozen-clock' needs a number of seconds");
+      // Whole seconds since the epoch, within the clock's range.
+      line.frozenSeconds = wholeNumber(*seconds, 0, std::numeric_limits<std::int64_t>::max());
       if (!line.frozenSeconds) {
-        return refusal("invalid number of seconds for '--frozen-clock': '" + std::string(*value) + "'");
+        return refusal("invalid number of seconds for '--frozen-clock': '" + std::string(*seconds) + "'");
       }
-    } else if (argument.starts_with("-")) {
-      return refusal("unknown option '" + std::string(argument) + "'");
-    } else {
-      return refusal("unexpected argument '" + std::string(argument) + "'");
+      continue;
     }
+    return refusal(argument.starts_with("-") ? "unknown option '" + std::string(argument) + "'"
+                                             : "unexpected argument '" + std::string(argument) + "'");
   }
   return line;
 }

@@ -48,14 +48,6 @@ constexpr std::int64_t clockMargin = 50;
 
 constexpr std::string_view noiseLine = "Tarnwick noise: this line belongs to no protocol";
 
-std::optional<std::int64_t> wholeNumber(std::string_view text, std::int64_t low, std::int64_t high) {
-  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
-  std::int64_t number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error != std::errc{} || end != text.data() + text.size() || number < low || number > high) return std::nullopt;
-  return number;
-}
-
 // What each kind of value takes: its range, and how a refusal says it.
 struct ValueRule {
   std::int64_t low;
@@ -121,6 +113,14 @@ void sleepFor(std::int64_t milliseconds) {
 }
 
 }  // namespace
+
+std::optional<std::int64_t> wholeNumber(std::string_view text, std::int64_t low, std::int64_t high) {
+  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+  std::int64_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc{} || end != text.data() + text.size() || number < low || number > high) return std::nullopt;
+  return number;
+}
 
 std::optional<Fault> parseFault(std::string_view text, Protocol protocol, std::string& why) {
   const std::string_view name = text.substr(0, text.find_first_of("@="));
@@ -231,7 +231,6 @@ int Faults::ply() const { return std::max(0, plyNow(plyContext) - plyBase); }
 }
 
 void Faults::newGame() {
-  plyBase = 0;
   plyBase = plyNow(plyContext);
   lastReplyPly = -1;
   ++gamesStarted;

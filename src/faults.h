@@ -62,6 +62,8 @@ struct ThinkTime {
   std::int64_t milliseconds = 0;
 };
 
+// An option's number: decimal digits only (no sign, no space), from `low` to `high`; or nothing.
+[[nodiscard]] std::optional<std::int64_t> wholeNumber(std::string_view text, std::int64_t low, std::int64_t high);
 // Reads one --fault's text for a program of `protocol`; nothing, with `why` saying what is
 // wrong, for an unknown kind, a kind of the other protocol, a bad ply or a bad value.
 [[nodiscard]] std::optional<Fault> parseFault(std::string_view text, Protocol protocol, std::string& why);
