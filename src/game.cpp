@@ -29,12 +29,6 @@ constexpr auto locSquares = [] {
 }();
 int squareOf(std::int32_t loc) { return loc >= 0 && loc < 78 ? locSquares[static_cast<std::size_t>(loc)] : -1; }
 
-// The text of a candidate as a node label.
-MoveText textOf(const MoveCode& code) {
-  return {static_cast<char>('a' + code.fromX), static_cast<char>('1' + code.fromY), static_cast<char>('a' + code.toX),
-          static_cast<char>('1' + code.toY), code.promotion};
-}
-
 // A new piece of the kind a letter names (either case), or null.
 std::unique_ptr<Piece> newPiece(char letter, int color, Game* game) {
   switch (std::tolower(static_cast<unsigned char>(letter))) {

@@ -23,6 +23,12 @@ struct PositionBalance {
   int mobility = 0;
 };
 
+// The text of a candidate move as a move-tree node's label: "e2e4", "e7e8q".
+inline MoveText textOf(const MoveCode& code) {
+  return {static_cast<char>('a' + code.fromX), static_cast<char>('1' + code.fromY), static_cast<char>('a' + code.toX),
+          static_cast<char>('1' + code.toY), code.promotion};
+}
+
 class Game {
   Piece* whiteKing = nullptr;
   Piece* blackKing = nullptr;

@@ -417,8 +417,7 @@ void forEachLegalMove(Game& game, Visit&& visit) {
   const auto& recorded = game.moveTree->current->choices;
   std::size_t next = 0;
   for (const MoveCode& code : candidates) {
-    const MoveText text(static_cast<char>('a' + code.fromX), static_cast<char>('1' + code.fromY),
-                        static_cast<char>('a' + code.toX), static_cast<char>('1' + code.toY), code.promotion);
+    const MoveText text = textOf(code);
     Move* found = nullptr;
     if (next < recorded.size() && recorded[next]->id == text) {
       found = recorded[next++];
