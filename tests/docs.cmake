@@ -10,13 +10,8 @@ if(NOT TARNWICK_DOCS_NODE OR NOT TARNWICK_DOCS_NPM)
   set_tests_properties(docs_links PROPERTIES SKIP_RETURN_CODE 77)
   return()
 endif()
-set(docs_packages ${docs_tools}/node_modules/.package-lock.json)
-add_custom_command(OUTPUT ${docs_packages}
-  COMMAND ${TARNWICK_DOCS_NPM} ci --no-audit --no-fund --loglevel=error
-  WORKING_DIRECTORY ${docs_tools}
-  DEPENDS ${docs_tools}/package.json ${docs_tools}/package-lock.json
-  COMMENT "npm ci in tests/docs: remark and remark-validate-links")
-add_custom_target(tarnwick_docs_test_packages ALL DEPENDS ${docs_packages})
+tarnwick_npm_ci(tarnwick_docs_test_packages ${docs_tools} ${TARNWICK_DOCS_NPM}
+                "tests/docs: remark and remark-validate-links")
 add_test(NAME docs_links
   COMMAND ${TARNWICK_DOCS_NODE} ${docs_tools}/node_modules/remark-cli/cli.js --rc-path ${docs_tools}/remarkrc.json
           --frail --quiet --no-stdout --no-color README.md docs

@@ -91,18 +91,8 @@ Lines movesAfter(const Lines& lines, std::string_view start) {
   return moves;
 }
 
-// The legal moves after `moves` from the start position.
-Lines legalAfter(const Lines& moves) {
-  Game game;
-  for (const std::string& move : moves) {
-    EXPECT_TRUE(game.move(move)) << move;
-    game.commitMove();
-  }
-  return tarnwick::test::legalMoves(game);
-}
-
 bool isLegalAfter(const Lines& moves, const std::string& move) {
-  const Lines legal = legalAfter(moves);
+  const Lines legal = tarnwick::test::legalMovesAfter(moves);
   return std::find(legal.begin(), legal.end(), move) != legal.end();
 }
 

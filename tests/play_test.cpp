@@ -13,6 +13,7 @@
 
 using tarnwick::test::EngineSession;
 using tarnwick::test::legalMoves;
+using tarnwick::test::legalMovesAfter;
 using tarnwick::test::runEngine;
 
 namespace {
@@ -72,15 +73,6 @@ std::string resultOf(Game& game) {
   return side == 1 ? "1-0 {White mates}" : "0-1 {Black mates}";
 }
 
-Lines legalAfter(const Lines& moves) {
-  Game game;
-  for (const std::string& text : moves) {
-    game.move(text);
-    game.commitMove();
-  }
-  return legalMoves(game);
-}
-
 // The board diagram of the position after `moves`, as the library prints it.
 std::string diagramAfter(const Lines& moves) {
   Game game;
@@ -134,9 +126,9 @@ TEST(WholeGame, EveryReplyIsALegalMoveUntilTheGameEnds) {
 TEST(WholeGame, GoMakesTheEnginePlayTheSideToMove) {
   for (const std::string go : {"go", "goal"}) {
     SCOPED_TRACE(go);
-    expectOneMoveAmong(outputOf("new\n" + go + "\n"), legalAfter({}));
+    expectOneMoveAmong(outputOf("new\n" + go + "\n"), legalMovesAfter({}));
   }
-  expectOneMoveAmong(outputOf("new\nforce\ne2e4\ne7e5\ngo\n"), legalAfter({"e2e4", "e7e5"}));
+  expectOneMoveAmong(outputOf("new\nforce\ne2e4\ne7e5\ngo\n"), legalMovesAfter({"e2e4", "e7e5"}));
 }
 
 TEST(WholeGame, AfterGoTheEngineKeepsAnsweringAsWhite) {
@@ -226,7 +218,7 @@ TEST(MoveLines, TextsThatOnlyLookLikeMovesAreUnknownCommands) {
 }
 
 TEST(History, UndoAfterTheEngineRepliedMakesItMoveAgain) {
-  const Lines legal = legalAfter({"e2e4"});
+  const Lines legal = legalMovesAfter({"e2e4"});
   for (const std::string undo : {"undo", "undone"}) {
     SCOPED_TRACE(undo);
     EngineSession engine;
@@ -299,7 +291,7 @@ TEST(History, ReplaceStopsWhereTheEngineChoseAndTheEngineMovesAgain) {
   engine.send("replace\n");
   ASSERT_TRUE(engine.readLine(line));
   ASSERT_TRUE(line.starts_with("move ")) << line;
-  const Lines legal = legalAfter({"e2e4"});
+  const Lines legal = legalMovesAfter({"e2e4"});
   EXPECT_NE(std::find(legal.begin(), legal.end(), line.substr(5)), legal.end()) << line;
   EXPECT_TRUE(engine.silentFor(std::chrono::milliseconds(100)));
 }

@@ -57,17 +57,12 @@ if(NOT TARNWICK_WEB_CHROMIUM OR NOT TARNWICK_WEB_PYTHON)
 endif()
 # puppeteer-core, pinned by tests/web/package-lock.json; it drives Debian's chromium and downloads
 # no browser. esbuild, Vite, webpack and TypeScript beside it, for the bundler test.
-set(web_packages ${web_tests}/node_modules/.package-lock.json)
-add_custom_command(OUTPUT ${web_packages}
-  COMMAND ${TARNWICK_WEB_NPM} ci --no-audit --no-fund --loglevel=error
-  WORKING_DIRECTORY ${web_tests}
-  DEPENDS ${web_tests}/package.json ${web_tests}/package-lock.json
-  COMMENT "npm ci in tests/web: puppeteer-core, esbuild, Vite, webpack, TypeScript")
-add_custom_target(tarnwick_web_test_packages ALL DEPENDS ${web_packages})
+tarnwick_npm_ci(tarnwick_web_test_packages ${web_tests} ${TARNWICK_WEB_NPM}
+                "tests/web: puppeteer-core, esbuild, Vite, webpack, TypeScript")
 
 # In chromium: the workers over random games (worker), a worker whose wasm cannot be loaded
 # (workerLoad), the page played by clicks (page) and by typing (pageInput), the package bundled
-# by esbuild and Vite and its type declarations (bundlers; the bundlers and TypeScript from
+# by esbuild, Vite and webpack and its type declarations (bundlers; the bundlers and TypeScript from
 # tests/web's lock file too).
 foreach(name worker workerLoad page pageInput bundlers)
   add_test(NAME web.chromium.${name} COMMAND ${TARNWICK_WEB_NODE} --test ${web_tests}/${name}.test.mjs)

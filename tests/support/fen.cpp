@@ -116,6 +116,15 @@ std::vector<std::string> legalMoves(Game& game) {
   return legal;
 }
 
+std::vector<std::string> legalMovesAfter(const std::vector<std::string>& moves) {
+  Game game;
+  for (const std::string& move : moves) {
+    EXPECT_TRUE(game.move(move)) << move;
+    game.commitMove();
+  }
+  return legalMoves(game);
+}
+
 PerftResult perft(Game& game, int depth) {
   PerftWalk walk(game);
   walk.result.nodes = walk.count(depth);

@@ -48,6 +48,8 @@ std::ostream& operator<<(std::ostream& out, const Snapshot& snapshot);
 // The side to move's legal moves, in the engine's own order (pieces in board order, each
 // piece's candidates in its list order); each is tried with Game::move and taken back.
 [[nodiscard]] std::vector<std::string> legalMoves(Game& game);
+// The legal moves after `moves` (each expected to be legal) from the start position.
+[[nodiscard]] std::vector<std::string> legalMovesAfter(const std::vector<std::string>& moves);
 
 struct PerftResult {
   std::uint64_t nodes = 0;
