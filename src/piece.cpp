@@ -424,11 +424,22 @@ Piece* King::castlingRook(int x, int y) const {
   return rook->shortLetter() == 'R' || rook->shortLetter() == 'r' ? rook : nullptr;
 }
 
+namespace {
+// Where Chess960's castling puts the king and the rook: on g and f with a rook on the king's h
+// side, on c and d with one on its a side.
+struct CastlingTargets {
+  int kingTo;
+  int rookTo;
+};
+CastlingTargets castlingTargets(int kingX, int rookX) {
+  return rookX > kingX ? CastlingTargets{6, 5} : CastlingTargets{2, 3};
+}
+}  // namespace
+
 bool King::castleLegal960(Piece* rook) {
   Board* board = gm->getBoard();
   const int rookX = rook->getX();
-  const int kingTo = rookX > X ? 6 : 2;
-  const int rookTo = rookX > X ? 5 : 3;
+  const auto [kingTo, rookTo] = castlingTargets(X, rookX);
   auto onlyTheTwo = [&](int from, int to) {
     for (int x = std::min(from, to); x <= std::max(from, to); ++x) {
       const Piece* const occupant = board->getPiece(x, Y);
@@ -471,8 +482,7 @@ bool King::castleLegal960(Piece* rook) {
 bool King::castle960(Piece* rook) {
   Board* board = gm->getBoard();
   const int rookX = rook->getX();
-  const int kingTo = rookX > X ? 6 : 2;
-  const int rookTo = rookX > X ? 5 : 3;
+  const auto [kingTo, rookTo] = castlingTargets(X, rookX);
   gm->addTurn();
   board->pieces[rookX][Y] = nullptr;
   board->pieces[X][Y] = nullptr;
