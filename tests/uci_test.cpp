@@ -724,6 +724,16 @@ struct ScoredSession {
   std::vector<std::vector<ExpectedLine>> expected;
 };
 
+// A whole session's replies with MultiPV 256: every "go" as expectAllLines reads it, and nothing
+// after the last.
+void expectAllLines(const Lines& lines, const ScoredSession& session) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < session.positions.size(); ++i) {
+    expectAllLines(lines, at, session.expected[i], session.positions[i]);
+  }
+  EXPECT_EQ(at, lines.size());
+}
+
 // The special positions of `fens`, then `games` games from `start` ("startpos" or a FEN), in
 // Chess960 when `chess960`.
 ScoredSession scoredSession(const std::vector<std::string>& fens, const std::string& start, int games, int plies,
@@ -766,11 +776,7 @@ ScoredSession scoredSession(const std::vector<std::string>& fens, const std::str
 TEST(UciScores, EveryLineScoresThePositionAfterItsMove) {
   const ScoredSession session = scoredSession(scoringFens, "startpos", 3, 120);
   const Lines lines = uci("setoption name MultiPV value 256\n" + session.input);
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < session.positions.size(); ++i) {
-    expectAllLines(lines, at, session.expected[i], session.positions[i]);
-  }
-  EXPECT_EQ(at, lines.size());
+  expectAllLines(lines, session);
 
   const Lines single = uci(session.input);
   ASSERT_EQ(single.size(), 2 * session.positions.size());
@@ -795,11 +801,7 @@ TEST(UciScores, EveryLineScoresThePositionAfterItsMoveInChess960) {
   const ScoredSession session =
       scoredSession(fens, "bqnbrknr/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKNR w HEhe - 0 1", 2, 100, true);
   const Lines lines = uci("setoption name UCI_Chess960 value true\nsetoption name MultiPV value 256\n" + session.input);
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < session.positions.size(); ++i) {
-    expectAllLines(lines, at, session.expected[i], session.positions[i]);
-  }
-  EXPECT_EQ(at, lines.size());
+  expectAllLines(lines, session);
 }
 
 // The clock's pick of a mating move says so, and a stalemating one scores 0, whatever MultiPV.

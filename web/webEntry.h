@@ -36,10 +36,9 @@ std::size_t tarnwickTakenSize();
 int tarnwickStatus();
 
 // With --fault or --think, which the browser's program cannot wait for itself: while it runs
-// (`ended` 0),
-// the milliseconds until a held reply is due (-1 when none is held); once it has ended, how long
-// it lingers (slowquit; -1 for ever, noquit). tarnwickWake writes what is due (and handles the
-// lines that waited for it).
+// (`ended` 0), the milliseconds until a held reply is due (-1 when none is held); once it has
+// ended, how long it lingers (slowquit; -1 for ever, noquit). tarnwickWake writes what is due
+// (and handles the lines that waited for it).
 int tarnwickDue(int ended);
 void tarnwickWake();
 }

@@ -118,6 +118,15 @@ export async function clickMove(page, move) {
   }
 }
 
+// Types `fen` into the page's FEN field, in place of what it held, and sends it with Set up.
+export async function enterFen(page, fen) {
+  await page.$eval('#fen-input', (input) => {
+    input.value = '';
+  });
+  await page.type('#fen-input', fen);
+  await page.click('#fen-form button');
+}
+
 // The page's game: its move list in coordinate notation, its FEN, its result, its state and its
 // last message.
 export function pageGame(page) {

@@ -9,7 +9,7 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import test from 'node:test';
 
-import { clickMove, dragMove, openSite, pageGame, seededRandom, waitForGame } from './browser.mjs';
+import { clickMove, dragMove, enterFen, openSite, pageGame, seededRandom, waitForGame } from './browser.mjs';
 import { scratch, site } from './programs.mjs';
 
 const seed = Number(process.env.TARNWICK_WEB_SEED ?? 20261220);
@@ -99,11 +99,7 @@ test('a game on the page', async (t) => {
 
   // setUp(fen): the position from the FEN field, as a person enters it.
   async function setUp(fen) {
-    await page.$eval('#fen-input', (input) => {
-      input.value = '';
-    });
-    await page.type('#fen-input', fen);
-    await page.click('#fen-form button');
+    await enterFen(page, fen);
     return waitForGame(page, (g) => g.fen === fen, `the position ${fen}`);
   }
 

@@ -11,7 +11,7 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import test from 'node:test';
 
-import { clickMove, clickSquare, dragMove, openSite, pageGame, seededRandom, waitForGame } from './browser.mjs';
+import { clickMove, clickSquare, dragMove, enterFen, openSite, pageGame, seededRandom, waitForGame } from './browser.mjs';
 import { scratch, site } from './programs.mjs';
 
 const seed = Number(process.env.TARNWICK_WEB_SEED ?? 20261220);
@@ -38,13 +38,7 @@ test('the page, typed into and clicked', async (t) => {
     await page.keyboard.press('Enter');
   }
   // setUp(fen): the FEN typed into its field and sent with the Set up button.
-  async function setUp(fen) {
-    await page.$eval('#fen-input', (input) => {
-      input.value = '';
-    });
-    await page.type('#fen-input', fen);
-    await page.click('#fen-form button');
-  }
+  const setUp = (fen) => enterFen(page, fen);
   async function newGame() {
     await page.click('#new-game');
     return waitForGame(page, (g) => g.moves.length === 0 && g.fen === new Chess().fen(), 'a new game');
