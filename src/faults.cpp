@@ -580,14 +580,14 @@ bool Faults::answerGo(Game& game, const std::vector<std::string_view>& args, boo
   return false;
 }
 
-void Faults::finishHandshake(const std::string& line) {
+void Faults::finishHandshake(const std::string& line, bool greeting) {
   const int atPly = ply();
-  if (protocol == Protocol::uci && firing(FaultKind::nouciok, atPly) != nullptr) return;
+  if (!greeting && firing(FaultKind::nouciok, atPly) != nullptr) return;
   if (const Fault* slow = firing(FaultKind::slowstart, atPly)) {
     Held& reply = hold(slow->value);
     reply.ply = atPly;
     reply.text = line;
-    reply.blocksInput = protocol == Protocol::xboard;
+    reply.blocksInput = greeting;
     return;
   }
   writeLines(line);

@@ -120,9 +120,11 @@ class Faults {
   // until "stop" when `open`), false when this unit has written, held or dropped them.
   [[nodiscard]] bool answerGo(Game& game, const std::vector<std::string_view>& args, bool open, const std::string& move,
                               std::string& info, std::string& bestMove);
-  // UCI: the last line of the answer to "uci"; xboard: the feature line. Written now, after
-  // slowstart's wait or never (nouciok).
-  void finishHandshake(const std::string& line);
+  // The program's greeting, written when it starts (`greeting`: the xboard feature line, the
+  // native UCI program's one line), or UCI's last line of the answer to "uci". Written now, or
+  // after slowstart's wait (a greeting then holds back all input, as a slow start-up does), or
+  // never (nouciok, which keeps the greeting).
+  void finishHandshake(const std::string& line, bool greeting);
   // UCI: true when "isready" is to be answered.
   [[nodiscard]] bool answersReady();
   // "quit" or the end of input: returns when the program may end (slowquit waits, noquit

@@ -155,7 +155,7 @@ void greet() {
   }
   activeFaults->plyNow = [](const void*) { return gamePly(); };
   activeFaults->playMove = playMove;
-  activeFaults->finishHandshake(featureLine);
+  activeFaults->finishHandshake(featureLine, true);
 }
 
 bool handleOutput(std::string output) {

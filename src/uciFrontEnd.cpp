@@ -133,17 +133,24 @@ const FenRecord& startRecord() {
 }
 }  // namespace
 
+std::string uciGreeting() { return std::string(versionLine) + " by the Tarnwick developers"; }
+
 UciFrontEnd::UciFrontEnd() { beginLine(startRecord()); }
 
 void UciFrontEnd::run(std::istream& in) {
   // Lines of a long game are read in blocks rather than a character at a time.
   std::ios::sync_with_stdio(false);
+  // Some GUIs (Scid) send "uci" only once the engine has written its first line, as common UCI
+  // engines do when they start.
+  const std::string greeting = uciGreeting();
   if (activeFaults != nullptr) {
     attachFaults();
+    activeFaults->finishHandshake(greeting, true);
     activeFaults->readInput(in, [this](const std::string& read) { return handleLine(read); });
     endOfInput();
     return;
   }
+  say(greeting);
   LineReader reader(in);
   std::string line;
   while (reader.next(line)) {
@@ -214,7 +221,7 @@ bool UciFrontEnd::handleCommand(std::string_view line) {
     say("option name Ponder type check default false");
     say("option name UCI_Chess960 type check default false");
     if (activeFaults != nullptr) {
-      activeFaults->finishHandshake("uciok");
+      activeFaults->finishHandshake("uciok", false);
     } else {
       say("uciok");
     }

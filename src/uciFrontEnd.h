@@ -13,6 +13,9 @@
 #include "fenRecord.h"
 #include "game.h"
 
+// The line the native program writes when it starts, before anything is asked.
+[[nodiscard]] std::string uciGreeting();
+
 class UciFrontEnd {
  public:
   UciFrontEnd();

@@ -376,8 +376,24 @@ const std::vector<Row>& uciRows() {
        [](const RunResult& r) {
          for (const std::string& line : r.lines()) EXPECT_TRUE(line.ends_with('\r')) << line;
        }},
-      {"slowstart", {"--fault", "slowstart=300"}, "uci\nisready\n", {"id name", "readyok", "uciok"}, {}, 300ms},
-      {"nouciok", {"--fault", "nouciok"}, "uci\nisready\n", {"id name", "option name Ponder", "readyok"}, {"uciok"}},
+      {"slowstart",
+       {"--fault", "slowstart=300"},
+       "uci\nisready\n",
+       {"id name", "uciok", "readyok"},
+       {},
+       300ms,
+       0,
+       false,
+       [](const RunResult& r) { EXPECT_NE(r.greeting, ""); }},
+      {"nouciok",
+       {"--fault", "nouciok"},
+       "uci\nisready\n",
+       {"id name", "option name Ponder", "readyok"},
+       {"uciok"},
+       0ms,
+       0,
+       false,
+       [](const RunResult& r) { EXPECT_NE(r.greeting, ""); }},
       {"noreadyok",
        {"--fault", "noreadyok@1"},
        "isready\nposition startpos moves e2e4\nisready\ngo\nisready\n",
@@ -461,6 +477,7 @@ TEST(UciFaults, EveryKindAtTheReplyItFiresOn) {
 // A late move arrives no sooner than asked, and what is sent meanwhile is answered at once.
 TEST(UciFaults, ALateMoveLeavesTheEngineAnswering) {
   EngineSession engine(uciEngineBinary(), {"--fault", "late=400"});
+  ASSERT_TRUE(engine.readGreeting());
   engine.send("position startpos\ngo\n");
   const auto sent = Clock::now();
   engine.send("isready\n");
@@ -482,6 +499,7 @@ TEST(UciFaults, ABareCarriageReturnEndsACommandAtOnce) {
   for (const std::vector<std::string>& options : {std::vector<std::string>{"--think", "100"}, {"--fault", "noise"}}) {
     SCOPED_TRACE(options[0] + " " + options[1]);
     EngineSession engine(uciEngineBinary(), options);
+    ASSERT_TRUE(engine.readGreeting());
     std::string line;
     engine.send("isready\r");
     ASSERT_TRUE(engine.readLine(line));

@@ -125,12 +125,18 @@ TEST(UciHandshake, AnswersTheHandshakeAndIgnoresWhatHasNoEffect) {
              "option name UCI_Chess960 type check default false", "uciok", "readyok", "readyok"}));
 }
 
-TEST(UciHandshake, SaysNothingUntilSpokenToAndEndsWithItsInput) {
+// Its greeting is its one line before it is asked anything: GUIs such as Scid send "uci" only
+// once the engine has written a line.
+TEST(UciHandshake, GreetsOnceAndThenSaysNothingUntilSpokenToAndEndsWithItsInput) {
+  const auto greeted = runEngine("", std::chrono::seconds(120), uciEngineBinary());
+  EXPECT_EQ(greeted.greeting, "Tarnwick 0.3.0 by the Tarnwick developers");
+  EXPECT_EQ(greeted.out, "");
   EXPECT_EQ(uci(""), Lines{});
   EXPECT_EQ(uci("isready"), Lines{"readyok"});  // a last line without a line end
   EXPECT_EQ(uci("isready\r\n\r\n\n"), Lines{"readyok"});
   EXPECT_EQ(uci("isready\risready\r\risready"), (Lines{"readyok", "readyok", "readyok"}));  // a bare CR ends a line
   EngineSession engine(uciEngineBinary());
+  EXPECT_TRUE(engine.readGreeting());
   EXPECT_TRUE(engine.silentFor(300ms));
   engine.send("isready\n");
   std::string line;
@@ -144,6 +150,7 @@ TEST(UciHandshake, SaysNothingUntilSpokenToAndEndsWithItsInput) {
 // come; a carriage return and line feed together end one command.
 TEST(UciHandshake, ABareCarriageReturnEndsACommandAtOnce) {
   EngineSession engine(uciEngineBinary());
+  ASSERT_TRUE(engine.readGreeting());
   std::string line;
   engine.send("uci\r");
   for (int i = 0; i < 20 && line != "uciok"; ++i) ASSERT_TRUE(engine.readLine(line)) << "the answer to uci ended";
@@ -487,7 +494,10 @@ TEST(UciTerminal, MateReachedThroughMoves) {
 // "go infinite" and "go ponder" hold bestmove back; "stop" and "ponderhit" release it, once.
 class UciHeldSearch : public ::testing::Test {
  protected:
-  void SetUp() override { engine.send("position startpos\n"); }
+  void SetUp() override {
+    ASSERT_TRUE(engine.readGreeting());
+    engine.send("position startpos\n");
+  }
 
   std::string next() {
     std::string line;

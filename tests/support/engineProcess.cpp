@@ -1,5 +1,7 @@
 #include "engineProcess.h"
 
+#include "uciFrontEnd.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -161,7 +163,21 @@ RunResult runEngine(const std::string& input, std::chrono::milliseconds timeout,
     result.timedOut = true;
     killAndReap(pid, result);
   }
+  if (binary == uciEngineBinary() || binary == plainUciEngineBinary()) {
+    for (const char* end : {"\n", "\r\n"}) {
+      const std::string line = uciGreeting() + end;
+      if (result.out.starts_with(line)) {
+        result.greeting = uciGreeting();
+        result.out.erase(0, line.size());
+      }
+    }
+  }
   return result;
+}
+
+bool EngineSession::readGreeting(std::chrono::milliseconds timeout) {
+  std::string line;
+  return readLine(line, timeout) && line == uciGreeting();
 }
 
 EngineSession::EngineSession(const std::string& binary, const std::vector<std::string>& extraArgs) {

@@ -22,12 +22,16 @@ struct RunResult {
   int exitStatus = -1;  // the exit status when the process exited normally
   int signal = 0;       // the signal that ended it, if one did
   bool timedOut = false;
+  // The UCI program's greeting, its first line, which runEngine takes out of `out`; empty when
+  // the output did not begin with it.
+  std::string greeting;
   [[nodiscard]] bool exitedCleanly() const { return !timedOut && signal == 0 && exitStatus == 0; }
   // Standard output split at line feeds; a last line without one is kept.
   [[nodiscard]] std::vector<std::string> lines() const;
 };
 
-// Feeds `input` to the engine's standard input, closes it, and collects everything.
+// Feeds `input` to the engine's standard input, closes it, and collects everything; the UCI
+// program's greeting goes to `greeting`, so that `out` holds what the engine answered.
 RunResult runEngine(const std::string& input, std::chrono::milliseconds timeout = std::chrono::seconds(120),
                     const std::string& binary = engineBinary(), const std::vector<std::string>& extraArgs = {});
 
@@ -47,6 +51,8 @@ class EngineSession {
   // True once readLine has found the engine's standard output closed: the engine has ended.
   [[nodiscard]] bool outputEnded() const { return fromEngine < 0; }
   void closeInput();
+  // Reads the UCI program's greeting; false when the first line is another.
+  bool readGreeting(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // Waits for the process to end and reports how it ended.
   RunResult wait(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 

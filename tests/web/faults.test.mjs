@@ -6,7 +6,7 @@ import path from 'node:path';
 import test from 'node:test';
 import { pathToFileURL } from 'node:url';
 
-import { runNative, runWeb, site, webProgram } from './programs.mjs';
+import { runNativeAnswers, runWeb, site, webProgram } from './programs.mjs';
 
 const frozen = ['--frozen-clock', '1800000000'];
 const part = process.env.TARNWICK_FAULTS_PART ?? 'node';
@@ -130,7 +130,7 @@ if (part === 'node') {
     const xboardArgs = [...frozen, '--fault', 'noise@1+', '--fault', 'flood@3=2', '--fault', 'offerdraw@3', '--fault', 'crlf@5', '--fault', 'claim@5'];
     for (const [name, input, args] of [['tarnwick-uci', uci, uciArgs], ['tarnwick', xboard, xboardArgs]]) {
       const web = await runWeb(name, input, args);
-      const native = runNative(name, input, args);
+      const native = runNativeAnswers(name, input, args);
       assert.equal(web.status, native.status, name);
       assert.equal(Buffer.compare(web.out, native.out), 0, `${name}:\n${web.out}\n---\n${native.out}`);
     }

@@ -51,3 +51,15 @@ export function runNative(name, input, args = []) {
   if (run.error) throw run.error;
   return { out: run.stdout, err: run.stderr, status: run.status };
 }
+
+// The native UCI program greets when it starts (GUIs such as Scid wait for a first line); the
+// worker, which a page talks to at once, does not. What the native program answered, without it.
+export function runNativeAnswers(name, input, args = []) {
+  const run = runNative(name, input, args);
+  if (name === 'tarnwick-uci') {
+    const version = runNative(name, Buffer.alloc(0), ['--version']).out.toString().split('\n')[0];
+    const greeting = Buffer.from(`${version} by the Tarnwick developers\n`);
+    if (run.out.subarray(0, greeting.length).equals(greeting)) run.out = run.out.subarray(greeting.length);
+  }
+  return run;
+}

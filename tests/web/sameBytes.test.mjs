@@ -7,12 +7,12 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { fuzzDirectory, runNative, runWeb } from './programs.mjs';
+import { fuzzDirectory, runNative, runNativeAnswers, runWeb } from './programs.mjs';
 
 const frozen = ['--frozen-clock', '1800000000'];
 
 async function assertSameBytes(name, input, args, label) {
-  const native = runNative(name, input, args);
+  const native = runNativeAnswers(name, input, args);
   const web = await runWeb(name, input, args);
   assert.ok(native.out.length + native.err.length > 0, `${label}: the native program said nothing`);
   assert.equal(web.status, native.status, `${label}: exit status`);
