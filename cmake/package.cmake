@@ -27,10 +27,17 @@ endforeach()
 add_custom_target(tarnwick_package_files ALL DEPENDS ${compressed})
 list(FILTER compressed INCLUDE REGEX "\\.6\\.gz$")
 install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT debian EXCLUDE_FROM_ALL)
-install(FILES README.md data/debian/copyright ${CMAKE_CURRENT_BINARY_DIR}/package/changelog.Debian.gz
+# The README links to LICENSE, whose text the copyright file holds: a link to it there, which
+# Debian takes as no second licence file.
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/package)
+file(CREATE_LINK copyright ${CMAKE_CURRENT_BINARY_DIR}/package/LICENSE SYMBOLIC)
+install(FILES README.md NEWS.md data/debian/copyright ${CMAKE_CURRENT_BINARY_DIR}/package/changelog.Debian.gz
+              ${CMAKE_CURRENT_BINARY_DIR}/package/LICENSE
         DESTINATION ${TARNWICK_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
-# The pages the README links to, so that its links lead somewhere in the installed copy too.
-file(GLOB TARNWICK_DOC_PAGES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/docs/*.md)
+# The pages the README links to and the pictures they show, so that their links lead somewhere
+# in the installed copy too.
+file(GLOB TARNWICK_DOC_PAGES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/docs/*.md
+     ${CMAKE_CURRENT_SOURCE_DIR}/docs/*.png)
 install(FILES ${TARNWICK_DOC_PAGES} DESTINATION ${TARNWICK_DOCDIR}/docs COMPONENT debian EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
@@ -50,10 +57,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_ENHANCES "xboard, pychess, scid, chessx")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "chess engine for xboard and UCI GUIs that answers at once
-Tarnwick plays one side of a game of standard chess. It checks every move
-against the full rules of chess (castling, en passant, promotion, no move
-that leaves one's own king in check), takes moves back and replays them,
-lets the GUI set up positions, and announces checkmate and stalemate.
+Tarnwick plays one side of a game of standard chess, and of Chess960
+(Fischer Random) in the UCI program. It checks every move against the full
+rules (castling, en passant, promotion, no move that leaves one's own king in
+check), takes moves back and replays them, lets the GUI set up positions, and
+announces checkmate and stalemate.
 
 It does not search: it answers at once with one of its legal moves, picked
 by the clock's seconds. That makes it a sparring partner that never thinks
@@ -62,5 +70,5 @@ and a quick opponent for testing GUIs, bots and tournament managers; with
 
 Two programs: tarnwick speaks the xboard/WinBoard protocol (version 1) and
 appears in xboard's engine list; tarnwick-uci speaks UCI, for GUIs such as
-Scid, ChessX and PyChess.")
+Scid, ChessX and PyChess, and plays Chess960 too (UCI_Chess960).")
 include(CPack)

@@ -1,4 +1,4 @@
-# Every link in the README and in docs/ leads somewhere: to a file of the repository, or to a
+# Every link in the README, NEWS.md and docs/ leads somewhere: to a file of the repository, or to a
 # heading of the page it names (remark with remark-validate-links, pinned by
 # tests/docs/package-lock.json; links to other hosts are not followed). Where node or npm is
 # missing, the check is reported as skipped.
@@ -14,5 +14,5 @@ tarnwick_npm_ci(tarnwick_docs_test_packages ${docs_tools} ${TARNWICK_DOCS_NPM}
                 "tests/docs: remark and remark-validate-links")
 add_test(NAME docs_links
   COMMAND ${TARNWICK_DOCS_NODE} ${docs_tools}/node_modules/remark-cli/cli.js --rc-path ${docs_tools}/remarkrc.json
-          --frail --quiet --no-stdout --no-color README.md docs
+          --frail --quiet --no-stdout --no-color README.md NEWS.md docs
   WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})

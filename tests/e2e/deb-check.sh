@@ -41,15 +41,21 @@ for library in libc6 libstdc++6; do
 done
 [[ "$(field Description)" == "chess engine for xboard and UCI GUIs"* ]] ||
   fail "the description starts '$(field Description | head -1)'"
+[[ "$(field Description)" == *Chess960* ]] || fail "the description does not name Chess960"
 
 # Exactly these files, owned by root, programs executable and the rest read-only.
-# The README's pages (docs/*.md) lie beside it.
+# The README's pages (docs/*.md) and their pictures (docs/*.png) lie beside it; LICENSE, which
+# it links to, is a link to the copyright file.
 doc_pages=()
-for page in "$source_dir"/docs/*.md; do doc_pages+=("-rw-r--r-- root/root ./usr/share/doc/tarnwick/docs/${page##*/}"); done
+for page in "$source_dir"/docs/*.md "$source_dir"/docs/*.png; do
+  doc_pages+=("-rw-r--r-- root/root ./usr/share/doc/tarnwick/docs/${page##*/}")
+done
 expected=$(printf '%s\n' \
   "-rwxr-xr-x root/root ./usr/games/tarnwick" \
   "-rwxr-xr-x root/root ./usr/games/tarnwick-uci" \
   "-rw-r--r-- root/root ./usr/share/doc/tarnwick/README.md" \
+  "-rw-r--r-- root/root ./usr/share/doc/tarnwick/NEWS.md" \
+  "lrwxrwxrwx root/root ./usr/share/doc/tarnwick/LICENSE" \
   "-rw-r--r-- root/root ./usr/share/doc/tarnwick/changelog.Debian.gz" \
   "-rw-r--r-- root/root ./usr/share/doc/tarnwick/copyright" \
   "-rw-r--r-- root/root ./usr/share/games/plugins/logos/tarnwick.png" \
@@ -66,6 +72,22 @@ dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
 [ "$(sed -n 2p "$root/usr/share/games/plugins/xboard/tarnwick.eng")" = /usr/games/tarnwick ] ||
   fail "the plugin file does not name /usr/games/tarnwick"
 cmp -s "$root/usr/share/doc/tarnwick/README.md" "$source_dir/README.md" || fail "the packaged README differs"
+cmp -s "$root/usr/share/doc/tarnwick/NEWS.md" "$source_dir/NEWS.md" || fail "the packaged NEWS.md differs"
+[ "$(readlink "$root/usr/share/doc/tarnwick/LICENSE")" = copyright ] ||
+  fail "LICENSE is not a link to the copyright file"
+# Every relative link of a shipped page leads to a file of the package (links to other hosts
+# and to a heading of the same page aside).
+docdir=$root/usr/share/doc/tarnwick
+while IFS= read -r page; do
+  while IFS= read -r target; do
+    target=${target%%#*}
+    if [ -z "$target" ] || [[ $target == *:* ]]; then continue; fi
+    resolved=$(realpath -m "$(dirname "$page")/$target")
+    # shellcheck disable=SC2015 # fail on either miss
+    [[ $resolved == "$root"/* ]] && [ -e "$resolved" ] ||
+      fail "${page#"$root"} links to $target, which is not in the package"
+  done < <(grep -o '](\([^)]*\))' "$page" | sed 's/^](//; s/)$//')
+done < <(find "$docdir" -name '*.md')
 # The copyright file in Debian's machine-readable format: every file the project's, under the
 # MIT licence, whose text is LICENSE's.
 copyright=$root/usr/share/doc/tarnwick/copyright
