@@ -49,5 +49,5 @@ export async function runWeb(name, input, args = []) {
 export function runNative(name, input, args = []) {
   const run = spawnSync(nativeProgram[name](), args, { input, maxBuffer: 1 << 30 });
   if (run.error) throw run.error;
-  return { out: run.stdout, err: run.stderr, status: run.status };
+  return { out: run.stdout, err: run.stderr, status: run.status, signal: run.signal };
 }
