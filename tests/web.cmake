@@ -64,7 +64,7 @@ tarnwick_npm_ci(tarnwick_web_test_packages ${web_tests} ${TARNWICK_WEB_NPM}
 # (workerLoad), the page played by clicks (page) and by typing (pageInput), the package bundled
 # by esbuild, Vite and webpack and its type declarations (bundlers; the bundlers and TypeScript from
 # tests/web's lock file too).
-foreach(name worker workerLoad page pageInput bundlers)
+foreach(name worker workerLoad page pageInput pageLife bundlers)
   add_test(NAME web.chromium.${name} COMMAND ${TARNWICK_WEB_NODE} --test ${web_tests}/${name}.test.mjs)
   set_tests_properties(web.chromium.${name} PROPERTIES ENVIRONMENT "${web_environment}" TIMEOUT 300 LABELS web)
 endforeach()
