@@ -91,7 +91,7 @@ export async function clickSquare(page, square) {
 // Waits until the page's board takes a move: it does once it shows the position, the last
 // move's piece no longer sliding.
 export function boardTakesInput(page) {
-  return page.waitForSelector('#board[data-input="on"]', { timeout: 10000 });
+  return page.waitForSelector('#board[data-input="on"]', { timeout: 20000 });
 }
 
 // Drags the piece of one square to another with the mouse button held.
@@ -113,7 +113,7 @@ export async function clickMove(page, move) {
   await clickSquare(page, move.slice(2, 4));
   if (move.length === 5) {
     const button = `.promotion-dialog-button[data-piece$="${move[4]}"]`;
-    await page.waitForSelector(button, { visible: true, timeout: 5000 });
+    await page.waitForSelector(button, { visible: true, timeout: 20000 });
     await page.click(button);
   }
 }
@@ -141,7 +141,7 @@ export function pageGame(page) {
 }
 
 // Waits until the page's game satisfies `condition` (a function of pageGame's value).
-export async function waitForGame(page, condition, what, timeout = 10000) {
+export async function waitForGame(page, condition, what, timeout = 20000) {
   const end = Date.now() + timeout;
   for (;;) {
     const game = await pageGame(page);

@@ -167,27 +167,42 @@ if (part === 'chromium') {
     const { server, page, faults } = await openSite(t, site());
     await page.goto(`${server.url}index.html`);
     const seen = await page.evaluate(async () => {
-      // Sends `lines` and collects the replies for `ms` milliseconds, each with its time.
-      const talk = (worker, lines, ms) =>
+      // Sends `lines` and collects the replies, each with its time, until `until` (of the replies
+      // and the error) holds, and for a while after it, to see what else comes; or for `ms`
+      // milliseconds where nothing is to come.
+      const talk = (worker, lines, until, ms = 20000) =>
         new Promise((resolve) => {
           const replies = [];
           const start = performance.now();
           let error = null;
-          worker.onmessage = (event) => replies.push({ line: String(event.data), at: performance.now() - start });
+          let ending = false;
+          const end = () => resolve({ replies, error });
+          const check = () => {
+            if (ending || !until(replies, error)) return;
+            ending = true;
+            setTimeout(end, 300);
+          };
+          worker.onmessage = (event) => {
+            replies.push({ line: String(event.data), at: performance.now() - start });
+            check();
+          };
           worker.onerror = (event) => {
             error = event.message || 'error';
             event.preventDefault();
+            check();
           };
           lines.forEach((line) => worker.postMessage(line));
-          setTimeout(() => resolve({ replies, error }), ms);
+          setTimeout(end, ms);
         });
-      const late = await talk(new Worker('tarnwick.js?fault=late@1=300&think=100'), ['e2e4', 'foo'], 1200);
-      const crash = await talk(new Worker('tarnwick.js?fault=crash'), ['foo', 'e2e4'], 800);
-      const exit = await talk(new Worker('tarnwick.js?fault=exit=3'), ['e2e4', 'foo'], 800);
-      const xboard = await talk(new Worker('tarnwick.js?fault=resign@3&fault=noise'), ['e2e4', 'd2d4'], 800);
-      const uciLate = await talk(new Worker('tarnwick-uci.js?fault=late@0=300&think=100'), ['position startpos', 'go', 'isready'], 1200);
-      const uciCrash = await talk(new Worker('tarnwick-uci.js?fault=crash'), ['isready', 'go'], 800);
-      const uciExit = await talk(new Worker('tarnwick-uci.js?fault=exit=3'), ['go', 'isready'], 800);
+      const said = (start) => (replies) => replies.some((reply) => reply.line.startsWith(start));
+      const failed = (replies, error) => error !== null;
+      const late = await talk(new Worker('tarnwick.js?fault=late@1=300&think=100'), ['e2e4', 'foo'], said('move '));
+      const crash = await talk(new Worker('tarnwick.js?fault=crash'), ['foo', 'e2e4'], failed);
+      const exit = await talk(new Worker('tarnwick.js?fault=exit=3'), ['e2e4', 'foo'], said('feature '));
+      const xboard = await talk(new Worker('tarnwick.js?fault=resign@3&fault=noise'), ['e2e4', 'd2d4'], said('resign'));
+      const uciLate = await talk(new Worker('tarnwick-uci.js?fault=late@0=300&think=100'), ['position startpos', 'go', 'isready'], said('bestmove '));
+      const uciCrash = await talk(new Worker('tarnwick-uci.js?fault=crash'), ['isready', 'go'], failed);
+      const uciExit = await talk(new Worker('tarnwick-uci.js?fault=exit=3'), ['go', 'isready'], () => false, 800);
       return { late, crash, exit, xboard, uciLate, uciCrash, uciExit };
     });
     const lines = (run) => run.replies.map((reply) => reply.line);

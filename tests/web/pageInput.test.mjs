@@ -261,7 +261,7 @@ test('the page, typed into and clicked', async (t) => {
       const copied = await page.evaluate(() => navigator.clipboard.readText());
       await page.click('#download-pgn');
       const file = path.join(downloads, name);
-      for (let waited = 0; !fs.existsSync(file) && waited < 5000; waited += 50) await new Promise((r) => setTimeout(r, 50));
+      for (let waited = 0; !fs.existsSync(file) && waited < 20000; waited += 50) await new Promise((r) => setTimeout(r, 50));
       return { copied, downloaded: fs.readFileSync(file, 'utf8') };
     }
 

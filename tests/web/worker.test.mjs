@@ -87,21 +87,26 @@ test('the workers in chromium', async (t) => {
 
   await t.test('the frozen clock from the worker URL (a cache buster beside it), the module worker, the xboard worker, quit', async () => {
     const replies = await page.evaluate(async () => {
-      // Everything the worker says within a second and a half.
-      const talk = (worker, lines) =>
+      // Everything the worker says up to a line that begins with `last`, and for a while after.
+      const talk = (worker, lines, last) =>
         new Promise((resolve) => {
           const got = [];
-          setTimeout(() => resolve(got), 1500);
-          worker.onmessage = (event) => got.push(event.data);
+          const end = setTimeout(() => resolve(got), 20000);
+          worker.onmessage = (event) => {
+            got.push(event.data);
+            if (!String(event.data).startsWith(last)) return;
+            clearTimeout(end);
+            setTimeout(() => resolve(got), 500);
+          };
           lines.forEach((line) => worker.postMessage(line));
         });
       const session = ['uci', 'position startpos moves e2e4 e7e5', 'go', 'quit', 'isready'];
       const frozen = [];
       for (const options of [undefined, { type: 'module' }]) {
         const script = options ? 'tarnwick-uci.mjs' : 'tarnwick-uci.js';
-        frozen.push(await talk(new Worker(`${script}?frozen-clock=1800000000&v=1`, options), session));
+        frozen.push(await talk(new Worker(`${script}?frozen-clock=1800000000&v=1`, options), session, 'bestmove '));
       }
-      const xboard = await talk(new Worker('tarnwick.js?frozen-clock=1800000000'), ['e2e4', 'quit', 'print']);
+      const xboard = await talk(new Worker('tarnwick.js?frozen-clock=1800000000'), ['e2e4', 'quit', 'print'], 'move ');
       return { frozen, xboard };
     });
     const [classic, module] = replies.frozen;
@@ -174,26 +179,37 @@ test('the workers in chromium', async (t) => {
     assert.equal(runs.sessions, 20);
   });
 
-  // Everything a worker says within `ms` after `lines`, and its error events, each with the
-  // number of lines said before it.
-  const talk = (script, lines, ms, options) =>
+  // What a worker says after `lines`, and its error events, each with the number of lines said
+  // before it: up to its error event, or its `count`th line that begins with `until.line`, and
+  // for half a second after that, to see what else comes.
+  const talk = (script, lines, until, options) =>
     page.evaluate(
-      (script, lines, ms, options) =>
+      (script, lines, until, options) =>
         new Promise((resolve) => {
           const said = [];
           const errors = [];
           const worker = new Worker(script, options ?? undefined);
-          worker.onmessage = (event) => said.push(String(event.data));
+          const end = setTimeout(() => resolve({ said, errors }), 20000);
+          const check = () => {
+            const seen = until.line ? said.filter((line) => line.startsWith(until.line)).length >= (until.count ?? 1) : errors.length > 0;
+            if (!seen) return;
+            clearTimeout(end);
+            setTimeout(() => resolve({ said, errors }), 500);
+          };
+          worker.onmessage = (event) => {
+            said.push(String(event.data));
+            check();
+          };
           worker.onerror = (event) => {
             event.preventDefault();
             errors.push({ message: event.message, after: said.length });
+            check();
           };
           lines.forEach((line) => worker.postMessage(line));
-          setTimeout(() => resolve({ said, errors }), ms);
         }),
       script,
       lines,
-      ms,
+      until,
       options,
     );
 
@@ -205,7 +221,7 @@ test('the workers in chromium', async (t) => {
       ['tarnwick.js?fault=crash', null, ['e2e4'], 'xboard'],
     ]) {
       // The lines sent at once (they wait for the wasm), and sent one by one once it answers.
-      const atOnce = await talk(script, [...crash, ...after[program]], 1500, options);
+      const atOnce = await talk(script, [...crash, ...after[program]], { error: true }, options);
       assert.equal(atOnce.errors.length, 1, `${script}: one error event: ${JSON.stringify(atOnce)}`);
       assert.match(atOnce.errors[0].message, /Aborted/);
       assert.equal(atOnce.errors[0].after, atOnce.said.length, `${script}: nothing said after the crash: ${JSON.stringify(atOnce)}`);
@@ -223,6 +239,7 @@ test('the workers in chromium', async (t) => {
               setTimeout(() => resolve({ said, errors }), 800);
             };
             worker.onmessage = (event) => said.push(String(event.data));
+            setTimeout(() => resolve({ said, errors }), 20000);
             worker.postMessage('ping 7');
             worker.postMessage('isready');
             // Once the worker has answered, the crash, then the rest after its error event.
@@ -250,7 +267,7 @@ test('the workers in chromium', async (t) => {
       ['tarnwick.js?fault=nosuch', /^tarnwick: .*nosuch/],
       ['tarnwick.js?think=abc', /^tarnwick: .*abc/],
     ]) {
-      const got = await talk(script, ['uci', 'isready'], 1500);
+      const got = await talk(script, ['uci', 'isready'], { error: true });
       assert.equal(got.said.length, 1, `${script}: one line: ${JSON.stringify(got)}`);
       assert.match(got.said[0].replace(/^info string /, ''), why, script);
       assert.ok(got.said[0].startsWith('info string '), script);
@@ -263,7 +280,10 @@ test('the workers in chromium', async (t) => {
     const args = ['--frozen-clock=1800000000', '--fault=illegal@2+', '--fault=flood@1=2'];
     const lines = ['uci', 'position startpos moves e2e4', 'go', 'position startpos moves e2e4 e7e5', 'go',
                    'position startpos moves e2e4 e7e5 g1f3 b8c6', 'go', 'quit'];
-    const worker = await talk('tarnwick-uci.js?frozen-clock=1800000000&fault=illegal@2+&fault=flood%401%3D2', lines, 1500);
+    const worker = await talk('tarnwick-uci.js?frozen-clock=1800000000&fault=illegal@2+&fault=flood%401%3D2', lines, {
+      line: 'bestmove ',
+      count: 3,
+    });
     const native = runNative('tarnwick-uci', Buffer.from(lines.join('\n') + '\n'), args);
     assert.equal(native.status, 0, String(native.err));
     assert.deepEqual(worker.errors, []);

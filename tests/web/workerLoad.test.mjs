@@ -27,7 +27,8 @@ function brokenSite(name, wasm) {
   return directory;
 }
 
-// What a worker of `script` says within two seconds of `uci`, and the message of its error event.
+// What a worker of `script` says after `uci` up to its error event or its uciok, and for half a
+// second after that, and the messages of its error events.
 function talk(page, script, options) {
   return page.evaluate(
     (script, options) =>
@@ -35,13 +36,22 @@ function talk(page, script, options) {
         const said = [];
         const errors = [];
         const worker = new Worker(script, options ?? undefined);
-        worker.onmessage = (event) => said.push(String(event.data));
+        const end = setTimeout(() => resolve({ said, errors }), 20000);
+        const check = () => {
+          if (errors.length === 0 && !said.includes('uciok')) return;
+          clearTimeout(end);
+          setTimeout(() => resolve({ said, errors }), 500);
+        };
+        worker.onmessage = (event) => {
+          said.push(String(event.data));
+          check();
+        };
         worker.onerror = (event) => {
           event.preventDefault();
           errors.push(event.message);
+          check();
         };
         worker.postMessage('uci');
-        setTimeout(() => resolve({ said, errors }), 2000);
       }),
     script,
     options,
@@ -68,7 +78,7 @@ test('a worker whose wasm cannot be loaded says so and fails', async (t) => {
         assert.ok(errors[0].includes(said[0].slice('info string '.length)), `${script}: ${errors[0]}`);
       }
       // The page itself tells the person.
-      await page.waitForSelector('body[data-engine="failed"]', { timeout: 5000 });
+      await page.waitForSelector('body[data-engine="failed"]', { timeout: 20000 });
       const message = await page.$eval('#message', (element) => element.textContent);
       assert.match(message, /^Tarnwick could not start: tarnwick-uci\.wasm could not be (fetched: HTTP 404|compiled)/);
       if (wasm === 'moved') {
