@@ -11,7 +11,18 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import test from 'node:test';
 
-import { boardTakesInput, clickMove, clickSquare, dragMove, enterFen, openSite, pageGame, seededRandom, waitForGame } from './browser.mjs';
+import {
+  boardTakesInput,
+  clickMove,
+  clickSquare,
+  dragMove,
+  enterFen,
+  openSite,
+  pageGame,
+  seededRandom,
+  typeMove as typeInto,
+  waitForGame,
+} from './browser.mjs';
 import { scratch, site } from './programs.mjs';
 
 const seed = Number(process.env.TARNWICK_WEB_SEED ?? 20261220);
@@ -30,13 +41,7 @@ test('the page, typed into and clicked', async (t) => {
   await page.waitForSelector('body[data-engine="ready"]', { timeout: 15000 });
 
   // typeMove(text): the move typed into the move field and sent with Enter.
-  async function typeMove(text) {
-    await page.$eval('#move-input', (input) => {
-      input.value = '';
-    });
-    await page.type('#move-input', text);
-    await page.keyboard.press('Enter');
-  }
+  const typeMove = (text) => typeInto(page, text);
   // setUp(fen): the FEN typed into its field and sent with the Set up button.
   const setUp = (fen) => enterFen(page, fen);
   async function newGame() {

@@ -6,17 +6,8 @@
 import assert from 'node:assert/strict';
 import test from 'node:test';
 
-import { enterFen, openSite, pageGame, waitForGame } from './browser.mjs';
+import { enterFen, openSite, pageGame, typeMove, waitForGame } from './browser.mjs';
 import { site } from './programs.mjs';
-
-// Types `text` into the move field and sends it with Enter.
-async function typeMove(page, text) {
-  await page.$eval('#move-input', (input) => {
-    input.value = '';
-  });
-  await page.type('#move-input', text);
-  await page.keyboard.press('Enter');
-}
 
 const infoLine = (page) => page.$eval('#info', (info) => info.textContent);
 

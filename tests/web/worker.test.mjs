@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import test from 'node:test';
 
-import { openSite } from './browser.mjs';
+import { openSite, workerTalk } from './browser.mjs';
 import { runNative, site } from './programs.mjs';
 
 const seed = Number(process.env.TARNWICK_WEB_SEED ?? 20261220);
@@ -179,40 +179,6 @@ test('the workers in chromium', async (t) => {
     assert.equal(runs.sessions, 20);
   });
 
-  // What a worker says after `lines`, and its error events, each with the number of lines said
-  // before it: up to its error event, or its `count`th line that begins with `until.line`, and
-  // for half a second after that, to see what else comes.
-  const talk = (script, lines, until, options) =>
-    page.evaluate(
-      (script, lines, until, options) =>
-        new Promise((resolve) => {
-          const said = [];
-          const errors = [];
-          const worker = new Worker(script, options ?? undefined);
-          const end = setTimeout(() => resolve({ said, errors }), 20000);
-          const check = () => {
-            const seen = until.line ? said.filter((line) => line.startsWith(until.line)).length >= (until.count ?? 1) : errors.length > 0;
-            if (!seen) return;
-            clearTimeout(end);
-            setTimeout(() => resolve({ said, errors }), 500);
-          };
-          worker.onmessage = (event) => {
-            said.push(String(event.data));
-            check();
-          };
-          worker.onerror = (event) => {
-            event.preventDefault();
-            errors.push({ message: event.message, after: said.length });
-            check();
-          };
-          lines.forEach((line) => worker.postMessage(line));
-        }),
-      script,
-      lines,
-      until,
-      options,
-    );
-
   await t.test('after a crash the worker answers nothing', async () => {
     const after = { uci: ['isready', 'go', 'd', 'uci'], xboard: ['print', 'd2d4', 'ping 1', 'quit'] };
     for (const [script, options, crash, program] of [
@@ -221,7 +187,7 @@ test('the workers in chromium', async (t) => {
       ['tarnwick.js?fault=crash', null, ['e2e4'], 'xboard'],
     ]) {
       // The lines sent at once (they wait for the wasm), and sent one by one once it answers.
-      const atOnce = await talk(script, [...crash, ...after[program]], { error: true }, options);
+      const atOnce = await workerTalk(page, script, [...crash, ...after[program]], {}, options);
       assert.equal(atOnce.errors.length, 1, `${script}: one error event: ${JSON.stringify(atOnce)}`);
       assert.match(atOnce.errors[0].message, /Aborted/);
       assert.equal(atOnce.errors[0].after, atOnce.said.length, `${script}: nothing said after the crash: ${JSON.stringify(atOnce)}`);
@@ -267,7 +233,7 @@ test('the workers in chromium', async (t) => {
       ['tarnwick.js?fault=nosuch', /^tarnwick: .*nosuch/],
       ['tarnwick.js?think=abc', /^tarnwick: .*abc/],
     ]) {
-      const got = await talk(script, ['uci', 'isready'], { error: true });
+      const got = await workerTalk(page, script, ['uci', 'isready']);
       assert.equal(got.said.length, 1, `${script}: one line: ${JSON.stringify(got)}`);
       assert.match(got.said[0].replace(/^info string /, ''), why, script);
       assert.ok(got.said[0].startsWith('info string '), script);
@@ -280,7 +246,7 @@ test('the workers in chromium', async (t) => {
     const args = ['--frozen-clock=1800000000', '--fault=illegal@2+', '--fault=flood@1=2'];
     const lines = ['uci', 'position startpos moves e2e4', 'go', 'position startpos moves e2e4 e7e5', 'go',
                    'position startpos moves e2e4 e7e5 g1f3 b8c6', 'go', 'quit'];
-    const worker = await talk('tarnwick-uci.js?frozen-clock=1800000000&fault=illegal@2+&fault=flood%401%3D2', lines, {
+    const worker = await workerTalk(page, 'tarnwick-uci.js?frozen-clock=1800000000&fault=illegal@2+&fault=flood%401%3D2', lines, {
       line: 'bestmove ',
       count: 3,
     });

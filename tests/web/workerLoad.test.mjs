@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { openSite } from './browser.mjs';
+import { openSite, workerTalk } from './browser.mjs';
 import { scratch, site } from './programs.mjs';
 
 // A copy of the site in the scratch folder, its wasm moved to engine/, or replaced by bytes that
@@ -27,35 +27,11 @@ function brokenSite(name, wasm) {
   return directory;
 }
 
-// What a worker of `script` says after `uci` up to its error event or its uciok, and for half a
-// second after that, and the messages of its error events.
-function talk(page, script, options) {
-  return page.evaluate(
-    (script, options) =>
-      new Promise((resolve) => {
-        const said = [];
-        const errors = [];
-        const worker = new Worker(script, options ?? undefined);
-        const end = setTimeout(() => resolve({ said, errors }), 20000);
-        const check = () => {
-          if (errors.length === 0 && !said.includes('uciok')) return;
-          clearTimeout(end);
-          setTimeout(() => resolve({ said, errors }), 500);
-        };
-        worker.onmessage = (event) => {
-          said.push(String(event.data));
-          check();
-        };
-        worker.onerror = (event) => {
-          event.preventDefault();
-          errors.push(event.message);
-          check();
-        };
-        worker.postMessage('uci');
-      }),
-    script,
-    options,
-  );
+// What a worker of `script` says after `uci`, up to its error event or its uciok, and the
+// messages of its error events.
+async function talk(page, script, options) {
+  const { said, errors } = await workerTalk(page, script, ['uci'], { line: 'uciok' }, options);
+  return { said, errors: errors.map((error) => error.message) };
 }
 
 test('a worker whose wasm cannot be loaded says so and fails', async (t) => {
