@@ -137,6 +137,8 @@ test('the page, typed into and clicked', async (t) => {
       ['4k3/8/8/8/8/8/8/4K3 w - e4 0 1', /The en passant square is "-" or a square on rank 3 or 6/],
       ['4k3/8/8/8/8/8/8/4K3 w - - x 1', /a number, not "x"/],
       ['4k3/8/8/8/8/8/8/4K3 w - - 0 0', /The move number is a number from 1/],
+      ['4k3/8/8/8/8/8/8/4K3 w - - 0 1234567890', /A move count has more than nine digits/],
+      ['4k3/8/8/8/8/8/8/4K3 w - - 1234567890 1', /A move count has more than nine digits/],
       ['8/8/8/8/8/8/8/4K3 w - - 0 1', /Black has no king/],
       ['4k3/8/8/8/8/8/8/4K2K w - - 0 1', /White has 2 kings/],
       ['4k2P/8/8/8/8/8/8/4K3 w - - 0 1', /A pawn stands on the first or the last rank/],

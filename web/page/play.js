@@ -242,6 +242,8 @@ function fenProblem(text) {
   }
   if (!/^\d+$/.test(halfMoves)) return `The count of moves since a capture or pawn move is a number, not "${halfMoves}"`;
   if (!/^[1-9]\d*$/.test(moveNumber)) return `The move number is a number from 1, not "${moveNumber}"`;
+  // The engine reads counters of up to nine digits.
+  if (halfMoves.length > 9 || moveNumber.length > 9) return 'A move count has more than nine digits';
   for (const [letter, colour] of [['K', 'White'], ['k', 'Black']]) {
     const kings = fields[0].split(letter).length - 1;
     if (kings !== 1) return `${colour} has ${kings === 0 ? 'no king' : `${kings} kings`}; each side has one`;
