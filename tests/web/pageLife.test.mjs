@@ -1,8 +1,9 @@
 // The page in headless chromium over a game's life: the game kept across a reload until New game
 // starts afresh; the engine's info line that of the reply still in the game after a take back;
 // a move typed while the engine looks at a set-up position kept out of the old game; the engine
-// crashing during a game (a fault from the page's URL) reported as the engine having stopped;
-// the page on a phone's 320 px screen, with tap targets of at least 44 px.
+// crashing during a game (a fault from the page's URL) reported as the engine having stopped; a
+// fault the engine refuses named, one with a '+' taken; the page on a phone's 320 px screen,
+// with tap targets of at least 44 px.
 import assert from 'node:assert/strict';
 import test from 'node:test';
 
@@ -124,4 +125,20 @@ test('on a phone: nothing wider than a 320 px screen, tap targets of 44 px', asy
   assert.ok(layout.controls >= 10, `${layout.controls} controls`);
   assert.deepEqual(layout.small, [], 'every control at least 44 px each way');
   assert.deepEqual(faults, []);
+});
+
+test("the page's fault goes to the engine as written: refused, it is named; with a '+', it fires at every reply", async (t) => {
+  const { server, page, faults } = await openSite(t, site());
+  await page.goto(`${server.url}?clock=1800000000&fault=nosuch`);
+  await page.waitForSelector('body[data-engine="failed"]', { timeout: 20000 });
+  const refused = await pageGame(page);
+  assert.equal(refused.message, "Tarnwick could not start: tarnwick-uci: unknown fault kind 'nosuch'");
+  assert.equal(refused.status, 'Tarnwick could not start');
+
+  await page.goto(`${server.url}?clock=1800000000&fault=illegal@1+`);
+  await page.waitForSelector('body[data-engine="ready"]', { timeout: 20000 });
+  await typeMove(page, 'e4');
+  const game = await waitForGame(page, (g) => g.engineFault !== '', 'the illegal reply');
+  assert.match(game.message, /^Tarnwick sent a move that is not legal: /);
+  assert.ok(faults.every((fault) => /nosuch/.test(fault)), faults.join('\n'));
 });
