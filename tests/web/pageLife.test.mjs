@@ -69,8 +69,8 @@ test('the game survives a reload; New game starts afresh; the info line follows 
 });
 
 test('a move typed while the engine looks at a set-up position is not played in the old game', async (t) => {
-  // The engine holds each reply 1.5 s, the judging of a FEN too.
-  const { page, faults } = await openPage(t, 'clock=1800000000&think=1500');
+  // The engine holds each reply 4 s, the judging of a FEN too: long enough to type a move meanwhile.
+  const { page, faults } = await openPage(t, 'clock=1800000000&think=4000');
   const fen = '6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1';
   await enterFen(page, fen);
   await typeMove(page, 'e4');
