@@ -78,7 +78,8 @@ test('a move typed while the engine looks at a set-up position is not played in 
   assert.match(waiting.message, /^Tarnwick is looking at the position you set up/);
   assert.deepEqual(waiting.moves, []);
   assert.equal(await page.$eval('#board', (board) => board.dataset.input), 'off', 'nor is a move taken on the board');
-  await waitForGame(page, (g) => g.fen === fen, 'the set-up position');
+  const shown = await waitForGame(page, (g) => g.fen === fen, 'the set-up position');
+  assert.equal(shown.message, 'The position is set up: play your move now');
   await typeMove(page, 'Ra8#');
   const game = await waitForGame(page, (g) => g.result !== '', 'the mate');
   assert.deepEqual(game.moves, ['a1a8']);

@@ -135,7 +135,7 @@ const board = new Chessboard(view.board, {
 // that only the latest lets the person move. `infos` holds, for each ply the engine played, its
 // info line. `engineFailed` is 'start' when the engine could not start, 'stopped' when it
 // stopped during the game. `settingUp` is true while the engine is asked about a FEN: no move
-// is taken then, as the game may be about to change.
+// is taken then, as the game may be about to change; `moveHeldOff` says that one was typed.
 const state = {
   startFen: DEFAULT_POSITION,
   game: new Chess(),
@@ -145,6 +145,7 @@ const state = {
   asking: null,
   engineFailed: null,
   settingUp: false,
+  moveHeldOff: false,
   shown: 0,
 };
 
@@ -596,6 +597,7 @@ async function setUp() {
   // No move is taken until the engine has answered: one typed meanwhile would be played in the
   // game that the position is about to replace.
   state.settingUp = true;
+  state.moveHeldOff = false;
   update();
   const judged = await engine.judgeFen(fen);
   state.settingUp = false;
@@ -611,6 +613,7 @@ async function setUp() {
   }
   newGame(withFittingCastling(fen));
   if (judged.notes.length) say(`Tarnwick: ${judged.notes.join('; ')}`);
+  else if (state.moveHeldOff) say('The position is set up: play your move now');
 }
 
 engine.onFailure = (why, started) => {
@@ -643,6 +646,7 @@ view.moveForm.addEventListener('submit', (event) => {
     say('Tarnwick is playing itself: choose a side to play a move');
   } else if (state.settingUp) {
     say('Tarnwick is looking at the position you set up: play once it is shown');
+    state.moveHeldOff = true;
   } else if (state.human !== state.game.turn()) {
     say("It is Tarnwick's move: wait for it");
   } else {
