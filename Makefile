@@ -26,9 +26,11 @@ windows: deps
 
 # The browser build in $(BUILD)/web: the UCI program as a Web Worker script (tarnwick-uci.js,
 # .mjs and .wasm), the xboard program (tarnwick.js), the page (index.html) and the npm package
-# tarnwick-<version>.tgz; emscripten through cmake/emscripten.cmake (make deps installs it).
+# tarnwick-<version>.tgz; emscripten through cmake/emscripten.cmake. What it needs, and nothing
+# else, is installed first (tools/install-deps.sh --browser).
 WEB_SITE := $(abspath $(BUILD))/web
-web: deps
+web:
+	@tools/install-deps.sh --browser
 	@cmake -S . -B $(BUILD)/web-cmake -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake -DCMAKE_BUILD_TYPE=Release \
 	  -DTARNWICK_WERROR=$(WERROR) -DTARNWICK_WEB_SITE=$(WEB_SITE) >/dev/null
 	@cmake --build $(BUILD)/web-cmake -j $(JOBS)

@@ -56,15 +56,17 @@ if(NOT TARNWICK_WEB_CHROMIUM OR NOT TARNWICK_WEB_PYTHON)
   return()
 endif()
 # puppeteer-core, pinned by tests/web/package-lock.json; it drives Debian's chromium and downloads
-# no browser. esbuild, Vite, webpack and TypeScript beside it, for the bundler test.
+# no browser. esbuild, Vite, webpack, Rollup and TypeScript beside it, for the bundler test.
 tarnwick_npm_ci(tarnwick_web_test_packages ${web_tests} ${TARNWICK_WEB_NPM}
-                "tests/web: puppeteer-core, esbuild, Vite, webpack, TypeScript")
+                "tests/web: puppeteer-core, esbuild, Vite, webpack, Rollup, TypeScript")
 
-# In chromium: the workers over random games (worker), a worker whose wasm cannot be loaded
-# (workerLoad), the page played by clicks (page) and by typing (pageInput), the package bundled
-# by esbuild, Vite and webpack and its type declarations (bundlers; the bundlers and TypeScript from
-# tests/web's lock file too).
-foreach(name worker workerLoad page pageInput bundlers)
+# In chromium: the workers over random games, in command order from the first line, after a
+# crash and with refused options (worker), a worker whose wasm cannot be loaded (workerLoad), the
+# page played by clicks (page) and by typing (pageInput), over a game's life: reloads, take back,
+# set-ups, a crash, a phone's screen (pageLife), the package bundled by esbuild, Vite, webpack and
+# Rollup and its type declarations (bundlers; the bundlers and TypeScript from tests/web's lock
+# file too).
+foreach(name worker workerLoad page pageInput pageLife bundlers)
   add_test(NAME web.chromium.${name} COMMAND ${TARNWICK_WEB_NODE} --test ${web_tests}/${name}.test.mjs)
   set_tests_properties(web.chromium.${name} PROPERTIES ENVIRONMENT "${web_environment}" TIMEOUT 300 LABELS web)
 endforeach()

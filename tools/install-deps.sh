@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs, through apt-get, whatever the build and the test suite need and this machine lacks.
 # Says what it installs; uses sudo when not run as root.
+#   tools/install-deps.sh [PACKAGE...]  all of it, and the Debian packages named
+#   tools/install-deps.sh --browser     only what the browser build needs (make web)
 set -euo pipefail
 
 # Debian package, and the file whose presence shows it is installed.
@@ -29,18 +31,28 @@ needed=(
   "wine:/usr/bin/wine"
   "wine64:/usr/lib/wine/wine64"
 )
-# The browser build and its tests (make web): emscripten with Debian's acorn, which its own
-# scripts need, node and npm (a node of another packaging with its own npm will do), python3
-# for the static file server, and chromium for the browser tests. Where these cannot be
-# installed, the rest is installed all the same and the web tests are reported as skipped.
-web=(
+# The browser build (make web): CMake, emscripten with Debian's acorn, which its own scripts
+# need, node and npm (a node of another packaging with its own npm will do; npm installs the
+# page's board and rules), and python3 for the static file server of make web-run.
+browser=(
+  "cmake:/usr/bin/cmake"
+  "make:/usr/bin/make"
   "emscripten:/usr/bin/em++"
   "node-acorn:/usr/share/nodejs/acorn/package.json"
   "nodejs:/usr/bin/node"
   "npm:/usr/bin/npm"
   "python3:/usr/bin/python3"
-  "chromium:/usr/bin/chromium"
 )
+# The browser build and its tests: chromium besides. Where these cannot be installed, the rest
+# is installed all the same and the web tests are reported as skipped.
+web=("${browser[@]}" "chromium:/usr/bin/chromium")
+browserOnly=false
+if [ "${1-}" = "--browser" ]; then
+  browserOnly=true
+  needed=()
+  web=("${browser[@]}")
+  shift
+fi
 extra=("$@")
 
 # Appends to the array named $1 the packages of the entries that follow whose file is missing.
@@ -53,7 +65,7 @@ missingOf() {
   done
 }
 missing=()
-missingOf missing "${needed[@]}"
+if [ ${#needed[@]} -gt 0 ]; then missingOf missing "${needed[@]}"; fi
 for package in "${extra[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
 done
@@ -75,6 +87,11 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 if [ ${#missingWeb[@]} -gt 0 ]; then
   echo "install-deps: installing ${missingWeb[*]} (the browser build)"
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missingWeb[@]}" ||
+  if ! "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missingWeb[@]}"; then
+    if $browserOnly; then
+      echo "install-deps: ${missingWeb[*]} could not be installed: the browser build needs them" >&2
+      exit 1
+    fi
     echo "install-deps: ${missingWeb[*]} could not be installed: the web tests will be reported as skipped"
+  fi
 fi

@@ -8,7 +8,9 @@
 //   engine.endInput()        ends the input as a closed pipe does; returns the last reply lines
 //   engine.endInputBytes()   the same as bytes
 //   engine.takeBytes(stream) the bytes written to stream 1 (output) or 2 (error) so far
-//   engine.status            null while the program runs, its exit status once it has ended
+//   engine.status            null while the program runs, its exit status once it has ended;
+//                            134 after a crash (the status a shell gives the native program's
+//                            abort), after which the engine answers nothing
 //   engine.dueIn()           with --fault or --think: milliseconds until a held reply is due, -1 for
 //                            none; once the program has ended, how long it lingers (-1: for ever)
 //   engine.wake()            writes what is due by then; returns the reply lines
@@ -64,18 +66,37 @@ if (!Module['instantiateWasm'] && !Module['wasmBinary']) {
 
 Module['status'] = null;
 
+// The status of a program that has crashed: the wasm aborted (the crash fault), as the native
+// program dies of SIGABRT.
+const tarnwickCrashStatus = 134;
+
 (function () {
   const encoder = new TextEncoder();
   const decoder = new TextDecoder();
   let pendingOut = '';
   let pendingErr = '';
+  let crashed = false; // nothing of the wasm runs after a crash
+
+  // The program ended inside a call: by its exit (ExitStatus), which is its status, or by a
+  // crash, which is thrown on to the caller once the engine is marked as ended for good.
+  function ended(error) {
+    if (error instanceof ExitStatus) {
+      Module['status'] = error.status;
+      return;
+    }
+    Module['status'] = tarnwickCrashStatus;
+    crashed = true;
+    throw error;
+  }
 
   function noteStatus() {
+    if (crashed) return;
     const status = Module['_tarnwickStatus']();
     if (status >= 0) Module['status'] = status;
   }
 
   Module['takeBytes'] = function (stream) {
+    if (crashed) return new Uint8Array(0);
     const start = Module['_tarnwickTakeOutput'](stream);
     const size = Module['_tarnwickTakenSize']();
     return HEAPU8.slice(start, start + size);
@@ -88,8 +109,7 @@ Module['status'] = null;
     try {
       Module['_tarnwickLine'](address, bytes.length);
     } catch (error) {
-      if (!(error instanceof ExitStatus)) throw error;
-      Module['status'] = error.status;
+      ended(error);
     }
     Module['_free'](address);
     noteStatus();
@@ -129,6 +149,7 @@ Module['status'] = null;
   };
 
   Module['dueIn'] = function () {
+    if (crashed) return 0;
     return Module['_tarnwickDue'](Module['status'] === null ? 0 : 1);
   };
 
@@ -136,8 +157,7 @@ Module['status'] = null;
     try {
       if (Module['status'] === null) Module['_tarnwickWake']();
     } catch (error) {
-      if (!(error instanceof ExitStatus)) throw error;
-      Module['status'] = error.status;
+      ended(error);
     }
     return Module['readLines']();
   };

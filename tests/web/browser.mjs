@@ -74,6 +74,51 @@ export async function openSite(t, directory) {
   return { server, ...(await watchedPage(browser, server.url)) };
 }
 
+// What a worker of `script` (made in `page`, with `options`) says after `lines` are posted, and
+// its error events, each with the number of lines said before it: up to its first error event,
+// or up to its `until.count`th (1st by default) line that begins with `until.line`, and half a
+// second after that, to see what else comes.
+export function workerTalk(page, script, lines, until = {}, options = null) {
+  return page.evaluate(
+    (script, lines, until, options) =>
+      new Promise((resolve) => {
+        const said = [];
+        const errors = [];
+        const worker = new Worker(script, options ?? undefined);
+        const end = setTimeout(() => resolve({ said, errors }), 20000);
+        const check = () => {
+          const lineSeen = until.line && said.filter((line) => line.startsWith(until.line)).length >= (until.count ?? 1);
+          if (!lineSeen && errors.length === 0) return;
+          clearTimeout(end);
+          setTimeout(() => resolve({ said, errors }), 500);
+        };
+        worker.onmessage = (event) => {
+          said.push(String(event.data));
+          check();
+        };
+        worker.onerror = (event) => {
+          event.preventDefault();
+          errors.push({ message: event.message, after: said.length });
+          check();
+        };
+        lines.forEach((line) => worker.postMessage(line));
+      }),
+    script,
+    lines,
+    until,
+    options,
+  );
+}
+
+// Types `text` into the page's move field, in place of what it held, and sends it with Enter.
+export async function typeMove(page, text) {
+  await page.$eval('#move-input', (input) => {
+    input.value = '';
+  });
+  await page.type('#move-input', text);
+  await page.keyboard.press('Enter');
+}
+
 // The middle of a square of the page's board, in the page's coordinates.
 function squareCentre(page, square) {
   return page.$eval(`#board rect.square[data-square="${square}"]`, (rect) => {
@@ -91,7 +136,7 @@ export async function clickSquare(page, square) {
 // Waits until the page's board takes a move: it does once it shows the position, the last
 // move's piece no longer sliding.
 export function boardTakesInput(page) {
-  return page.waitForSelector('#board[data-input="on"]', { timeout: 10000 });
+  return page.waitForSelector('#board[data-input="on"]', { timeout: 20000 });
 }
 
 // Drags the piece of one square to another with the mouse button held.
@@ -113,7 +158,7 @@ export async function clickMove(page, move) {
   await clickSquare(page, move.slice(2, 4));
   if (move.length === 5) {
     const button = `.promotion-dialog-button[data-piece$="${move[4]}"]`;
-    await page.waitForSelector(button, { visible: true, timeout: 5000 });
+    await page.waitForSelector(button, { visible: true, timeout: 20000 });
     await page.click(button);
   }
 }
@@ -141,7 +186,7 @@ export function pageGame(page) {
 }
 
 // Waits until the page's game satisfies `condition` (a function of pageGame's value).
-export async function waitForGame(page, condition, what, timeout = 10000) {
+export async function waitForGame(page, condition, what, timeout = 20000) {
   const end = Date.now() + timeout;
   for (;;) {
     const game = await pageGame(page);

@@ -1,9 +1,10 @@
 // The npm package in a web project, as its users build one: installed from
 // tarnwick-<version>.tgz into a scratch project with a small page that runs the engine in the
 // page and in a Web Worker, bundled with esbuild (its default IIFE and ES module output), Vite
-// and webpack, with no settings of their own, then run in headless chromium from 127.0.0.1; and
-// the same page from Vite's dev server. Vite and webpack must copy the wasm themselves; esbuild
-// copies no files, so its user puts the wasm beside the bundle. TypeScript checks the package's
+// and webpack, with no settings of their own, and Rollup with the node-resolve plugin, as
+// docs/web.md gives it, then run in headless chromium from 127.0.0.1; and the same page from
+// Vite's dev server. Vite and webpack must copy the wasm themselves; esbuild and Rollup copy no
+// files, so their user puts the wasm beside the bundle. TypeScript checks the package's
 // declarations as node and bundler projects read them. The bundlers and TypeScript come from
 // tests/web's lock file.
 import assert from 'node:assert/strict';
@@ -63,6 +64,16 @@ run(() => new Worker(new URL('./worker.js', import.meta.url), { type: 'module' }
 const type = document.currentScript ? 'classic' : 'module';
 run(() => new Worker('worker.js', { type }));
 `,
+  // Rollup, as docs/web.md gives it: the page and the worker as two entries of one ES module
+  // build, the package found by the node-resolve plugin.
+  'rollup.config.mjs': `import { nodeResolve } from '@rollup/plugin-node-resolve';
+
+export default {
+  input: ['main.js', 'worker.js'],
+  output: { dir: 'dist-rollup', format: 'es' },
+  plugins: [nodeResolve({ browser: true })],
+};
+`,
   'index.html': '<!doctype html>\n<title>bundled</title>\n<link rel="icon" href="data:,">\n<script type="module" src="./main.js"></script>\n',
   'webpack.html': '<!doctype html>\n<title>bundled</title>\n<link rel="icon" href="data:,">\n<script src="main.js"></script>\n',
   'esbuild.html': '<!doctype html>\n<title>bundled</title>\n<link rel="icon" href="data:,">\n<script src="esbuild-main.js"></script>\n',
@@ -114,6 +125,8 @@ function setUpProject() {
   }
   const tarball = path.join(site(), `tarnwick-${version}.tgz`);
   execFileSync('npm', ['install', '--offline', '--no-audit', '--no-fund', '--loglevel=error', tarball], { cwd: project, stdio: 'inherit' });
+  // Rollup's plugin from tests/web's lock file, where the project's config imports it.
+  fs.symlinkSync(path.join(tools, '@rollup'), path.join(project, 'node_modules', '@rollup'));
 }
 
 // Runs a command of tests/web's node_modules/.bin in the project.
@@ -186,7 +199,7 @@ function assertSession(got, what) {
   assert.deepEqual(got.faults, [], what);
 }
 
-test('the package bundled with esbuild, Vite and webpack, and its types', async (t) => {
+test('the package bundled with esbuild, Vite, webpack and Rollup, and its types', async (t) => {
   setUpProject();
   const browser = await launchChromium();
   t.after(() => browser.close());
@@ -225,6 +238,16 @@ test('the package bundled with esbuild, Vite and webpack, and its types', async 
     assert.ok(fs.readdirSync(out).some((name) => name.endsWith('.wasm')), 'webpack emitted the wasm');
     fs.copyFileSync(path.join(project, 'webpack.html'), path.join(out, 'index.html'));
     assertSession(await replies(browser, out, 'index.html'), 'webpack');
+  });
+
+  await t.test('Rollup with node-resolve: the page and the worker as entries, the wasm put beside them', async () => {
+    const out = path.join(project, 'dist-rollup');
+    fs.rmSync(out, { recursive: true, force: true });
+    runTool('rollup', ['-c', 'rollup.config.mjs', '--silent']);
+    for (const name of ['main.js', 'worker.js']) assert.ok(fs.existsSync(path.join(out, name)), `Rollup wrote ${name}`);
+    fs.copyFileSync(path.join(project, 'index.html'), path.join(out, 'index.html'));
+    fs.copyFileSync(path.join(project, 'node_modules/tarnwick/tarnwick-uci.wasm'), path.join(out, 'tarnwick-uci.wasm'));
+    assertSession(await replies(browser, out, 'index.html'), 'Rollup');
   });
 
   // The dev server serves the package's code from its dependency cache (node_modules/.vite/deps),

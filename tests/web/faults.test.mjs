@@ -12,17 +12,23 @@ const frozen = ['--frozen-clock', '1800000000'];
 const part = process.env.TARNWICK_FAULTS_PART ?? 'node';
 const pause = (ms) => new Promise((resume) => setTimeout(resume, ms));
 
-// What a module holding a reply of `late=200` writes once it is due: the module is woken when
-// it says the reply is due, as its host does, until nothing is held any more.
-async function heldReply(engine) {
-  const due = engine.dueIn();
-  assert.ok(due > 100 && due <= 200, `due in ${due} ms`);
+// What a module writes once what it holds is due: it is woken when it says a reply is due, as
+// its host does, until nothing is held any more (a timer may fire early, or late on a busy
+// machine: a wake before the time writes nothing and the module says how long is left).
+async function wokenUntilDone(engine) {
   let reply = [];
-  while (engine.dueIn() >= 0) {
+  while (engine.status === null && engine.dueIn() >= 0) {
     await pause(engine.dueIn());
     reply = reply.concat(engine.wake());
   }
   return reply;
+}
+
+// What a module holding a reply of `late=200` writes once it is due.
+async function heldReply(engine) {
+  const due = engine.dueIn();
+  assert.ok(due > 100 && due <= 200, `due in ${due} ms`);
+  return wokenUntilDone(engine);
 }
 
 // chess.js as the page has it, to judge moves.
@@ -46,9 +52,18 @@ if (part === 'node') {
     assert.match(move, /^[a-h][1-8][a-h][1-8]$/);
     assert.ok(!position.moves({ verbose: true }).some((legal) => legal.lan === move), `${move} is legal`);
 
+    // A crash is thrown to the caller; then the module has ended for good, with the status a
+    // shell gives the native program's abort, and answers nothing.
     const crashing = await webProgram('tarnwick-uci')({ arguments: ['--fault', 'crash'] });
     assert.deepEqual(crashing.send('isready'), ['readyok']);
+    assert.equal(crashing.status, null);
     assert.throws(() => crashing.send('go'), /Aborted/);
+    assert.equal(crashing.status, 134);
+    for (const line of ['isready', 'go', 'd', 'quit']) assert.deepEqual(crashing.send(line), [], line);
+    assert.deepEqual(crashing.readLines(), []);
+    assert.deepEqual(crashing.endInput(), []);
+    assert.equal(crashing.status, 134);
+    assert.equal(runNative('tarnwick-uci', Buffer.from('go\n'), ['--fault', 'crash']).signal, 'SIGABRT');
     const exiting = await webProgram('tarnwick-uci')({ arguments: ['--fault', 'exit=7'] });
     assert.deepEqual(exiting.send('go'), []);
     assert.equal(exiting.status, 7);
@@ -89,6 +104,8 @@ if (part === 'node') {
     crashing.readLines();
     assert.equal(crashing.send('print').length, 10);
     assert.throws(() => crashing.send('e2e4'), /Aborted/);
+    assert.equal(crashing.status, 134);
+    for (const line of ['print', 'd2d4', 'ping 1']) assert.deepEqual(crashing.send(line), [], line);
     const exiting = await webProgram('tarnwick')({ arguments: ['--fault', 'exit=7'] });
     exiting.readLines();
     assert.deepEqual(exiting.send('e2e4'), []);
@@ -110,8 +127,7 @@ if (part === 'node') {
     const engine = await webProgram('tarnwick')({ arguments: ['--fault', 'slowstart=100', '--fault', 'slowquit=300', '--fault', 'refuse@2'] });
     assert.deepEqual(engine.readLines(), []);
     assert.deepEqual(engine.send('e2e4'), [], 'read while the greeting waits');
-    await pause(engine.dueIn());
-    const greeted = engine.wake();
+    const greeted = await wokenUntilDone(engine);
     assert.equal(greeted[0], 'feature myname="Tarnwick 0.3.0" sigint=0 sigterm=0');
     assert.match(greeted[1], /^move /);
     assert.deepEqual(engine.send('d2d4'), ['Illegal move: d2d4']);
@@ -151,27 +167,42 @@ if (part === 'chromium') {
     const { server, page, faults } = await openSite(t, site());
     await page.goto(`${server.url}index.html`);
     const seen = await page.evaluate(async () => {
-      // Sends `lines` and collects the replies for `ms` milliseconds, each with its time.
-      const talk = (worker, lines, ms) =>
+      // Sends `lines` and collects the replies, each with its time, until `until` (of the replies
+      // and the error) holds, and for a while after it, to see what else comes; or for `ms`
+      // milliseconds where nothing is to come.
+      const talk = (worker, lines, until, ms = 20000) =>
         new Promise((resolve) => {
           const replies = [];
           const start = performance.now();
           let error = null;
-          worker.onmessage = (event) => replies.push({ line: String(event.data), at: performance.now() - start });
+          let ending = false;
+          const end = () => resolve({ replies, error });
+          const check = () => {
+            if (ending || !until(replies, error)) return;
+            ending = true;
+            setTimeout(end, 300);
+          };
+          worker.onmessage = (event) => {
+            replies.push({ line: String(event.data), at: performance.now() - start });
+            check();
+          };
           worker.onerror = (event) => {
             error = event.message || 'error';
             event.preventDefault();
+            check();
           };
           lines.forEach((line) => worker.postMessage(line));
-          setTimeout(() => resolve({ replies, error }), ms);
+          setTimeout(end, ms);
         });
-      const late = await talk(new Worker('tarnwick.js?fault=late@1=300&think=100'), ['e2e4', 'foo'], 1200);
-      const crash = await talk(new Worker('tarnwick.js?fault=crash'), ['foo', 'e2e4'], 800);
-      const exit = await talk(new Worker('tarnwick.js?fault=exit=3'), ['e2e4', 'foo'], 800);
-      const xboard = await talk(new Worker('tarnwick.js?fault=resign@3&fault=noise'), ['e2e4', 'd2d4'], 800);
-      const uciLate = await talk(new Worker('tarnwick-uci.js?fault=late@0=300&think=100'), ['position startpos', 'go', 'isready'], 1200);
-      const uciCrash = await talk(new Worker('tarnwick-uci.js?fault=crash'), ['isready', 'go'], 800);
-      const uciExit = await talk(new Worker('tarnwick-uci.js?fault=exit=3'), ['go', 'isready'], 800);
+      const said = (start) => (replies) => replies.some((reply) => reply.line.startsWith(start));
+      const failed = (replies, error) => error !== null;
+      const late = await talk(new Worker('tarnwick.js?fault=late@1=300&think=100'), ['e2e4', 'foo'], said('move '));
+      const crash = await talk(new Worker('tarnwick.js?fault=crash'), ['foo', 'e2e4'], failed);
+      const exit = await talk(new Worker('tarnwick.js?fault=exit=3'), ['e2e4', 'foo'], said('feature '));
+      const xboard = await talk(new Worker('tarnwick.js?fault=resign@3&fault=noise'), ['e2e4', 'd2d4'], said('resign'));
+      const uciLate = await talk(new Worker('tarnwick-uci.js?fault=late@0=300&think=100'), ['position startpos', 'go', 'isready'], said('bestmove '));
+      const uciCrash = await talk(new Worker('tarnwick-uci.js?fault=crash'), ['isready', 'go'], failed);
+      const uciExit = await talk(new Worker('tarnwick-uci.js?fault=exit=3'), ['go', 'isready'], () => false, 800);
       return { late, crash, exit, xboard, uciLate, uciCrash, uciExit };
     });
     const lines = (run) => run.replies.map((reply) => reply.line);

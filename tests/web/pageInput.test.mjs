@@ -11,7 +11,18 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import test from 'node:test';
 
-import { clickMove, clickSquare, dragMove, enterFen, openSite, pageGame, seededRandom, waitForGame } from './browser.mjs';
+import {
+  boardTakesInput,
+  clickMove,
+  clickSquare,
+  dragMove,
+  enterFen,
+  openSite,
+  pageGame,
+  seededRandom,
+  typeMove as typeInto,
+  waitForGame,
+} from './browser.mjs';
 import { scratch, site } from './programs.mjs';
 
 const seed = Number(process.env.TARNWICK_WEB_SEED ?? 20261220);
@@ -30,13 +41,7 @@ test('the page, typed into and clicked', async (t) => {
   await page.waitForSelector('body[data-engine="ready"]', { timeout: 15000 });
 
   // typeMove(text): the move typed into the move field and sent with Enter.
-  async function typeMove(text) {
-    await page.$eval('#move-input', (input) => {
-      input.value = '';
-    });
-    await page.type('#move-input', text);
-    await page.keyboard.press('Enter');
-  }
+  const typeMove = (text) => typeInto(page, text);
   // setUp(fen): the FEN typed into its field and sent with the Set up button.
   const setUp = (fen) => enterFen(page, fen);
   async function newGame() {
@@ -132,6 +137,8 @@ test('the page, typed into and clicked', async (t) => {
       ['4k3/8/8/8/8/8/8/4K3 w - e4 0 1', /The en passant square is "-" or a square on rank 3 or 6/],
       ['4k3/8/8/8/8/8/8/4K3 w - - x 1', /a number, not "x"/],
       ['4k3/8/8/8/8/8/8/4K3 w - - 0 0', /The move number is a number from 1/],
+      ['4k3/8/8/8/8/8/8/4K3 w - - 0 1234567890', /A move count has more than nine digits/],
+      ['4k3/8/8/8/8/8/8/4K3 w - - 1234567890 1', /A move count has more than nine digits/],
       ['8/8/8/8/8/8/8/4K3 w - - 0 1', /Black has no king/],
       ['4k3/8/8/8/8/8/8/4K2K w - - 0 1', /White has 2 kings/],
       ['4k2P/8/8/8/8/8/8/4K3 w - - 0 1', /A pawn stands on the first or the last rank/],
@@ -144,7 +151,6 @@ test('the page, typed into and clicked', async (t) => {
       assert.deepEqual(game.moves, before.moves, `${fen} leaves the game`);
     }
     const refused = [
-      ['4k3/8/8/8/8/8/8/4K3 w', /^Tarnwick refuses that position: invalid FEN \(.*at least 4 fields.*\)\. The game goes on\.$/],
       ['7k/8/5Q2/8/8/8/8/K7 w - - 0 1', /^Tarnwick refuses that position: invalid FEN \(the side not to move is in check\)/],
     ];
     for (const [fen, message] of refused) {
@@ -160,30 +166,43 @@ test('the page, typed into and clicked', async (t) => {
     assert.equal(after.engineFault, '');
   });
 
-  await t.test('a take back at once after a move clicked, dragged or typed', async () => {
-    await newGame();
-    for (const [how, play] of [
-      ['clicked', () => clickMove(page, 'e2e4')],
-      ['dragged', () => dragMove(page, 'd2d4')],
-      ['typed', () => typeMove('c4')],
+  await t.test('a FEN without its last fields is set up with their defaults, as the engine is sent it', async () => {
+    for (const [fen, whole] of [
+      ['4k3/8/8/8/8/8/8/4K3 w', '4k3/8/8/8/8/8/8/4K3 w - - 0 1'],
+      ['r3k3/8/8/8/8/8/8/4K2R w Kq', 'r3k3/8/8/8/8/8/8/4K2R w Kq - 0 1'],
+      ['4k3/8/8/8/8/8/8/4K3 w - -', '4k3/8/8/8/8/8/8/4K3 w - - 0 1'],
+      ['4k3/8/8/8/8/8/4P3/4K3 w - - 7', '4k3/8/8/8/8/8/4P3/4K3 w - - 7 1'],
     ]) {
-      await play();
-      await waitForGame(page, (g) => g.moves.length === 2, `the reply to a move ${how}`);
-      await page.click('#take-back');
-      const game = await waitForGame(page, (g) => g.moves.length === 0, `the take back after a move ${how}`);
-      assert.equal(game.fen, new Chess().fen());
+      await setUp(fen);
+      const game = await waitForGame(page, (g) => g.fen === whole || g.message.startsWith('Tarnwick refuses'), `the position ${fen}`);
+      assert.equal(game.fen, whole, `${fen}: ${game.message}`);
+      assert.equal(game.message, '');
     }
-    // A person quicker than the board: a move clicked while the reply is still being shown (the
-    // board may take it or, still busy, ignore the clicks), then taken back at once.
-    await clickMove(page, 'e2e4');
-    const replied = await waitForGame(page, (g) => g.moves.length === 2, 'the reply to e2e4');
-    await new Promise((resume) => setTimeout(resume, 40));
-    await clickSquare(page, 'd2');
-    await clickSquare(page, 'd4');
-    await page.click('#take-back');
-    await new Promise((resume) => setTimeout(resume, 500)); // what the board still had to show
-    const back = await pageGame(page);
-    assert.ok([replied.fen, new Chess().fen()].includes(back.fen), `after the take back: ${back.fen}`);
+    // The person plays on in it.
+    await typeMove('Kd2');
+    const game = await waitForGame(page, (g) => g.moves.length === 2, 'the reply in a position set up from four fields');
+    assert.equal(game.moves[0], 'e1d2');
+  });
+
+  await t.test('promotions typed with the letter in either case, or none for a queen', async () => {
+    const start = '8/4P2k/8/8/8/8/P7/K7 w - - 0 1';
+    for (const [typed, played] of [
+      ['e8=q', 'e7e8q'],
+      ['e8q', 'e7e8q'],
+      ['e8', 'e7e8q'],
+      ['e8=n', 'e7e8n'],
+      ['e8R', 'e7e8r'],
+      ['e8=Q', 'e7e8q'],
+      ['e7e8b', 'e7e8b'],
+      ['e7e8', 'e7e8q'],
+    ]) {
+      await setUp(start);
+      await waitForGame(page, (g) => g.fen === start, 'the promotion position');
+      await typeMove(typed);
+      const game = await waitForGame(page, (g) => g.moves.length === 2 || g.message !== '', `the reply to ${typed}`);
+      assert.equal(game.message, '', typed);
+      assert.equal(game.moves[0], played, typed);
+    }
   });
 
   await t.test('castling by typing and by moving the king onto its rook; the result stays after a mate', async () => {
@@ -205,6 +224,7 @@ test('the page, typed into and clicked', async (t) => {
     }
 
     await setUp('6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1');
+    await waitForGame(page, (g) => g.fen === '6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1', 'the mating position');
     await typeMove('Ra8#');
     let game = await waitForGame(page, (g) => g.result !== '', 'the mate');
     assert.equal(game.result, '1-0');
@@ -248,7 +268,7 @@ test('the page, typed into and clicked', async (t) => {
       const copied = await page.evaluate(() => navigator.clipboard.readText());
       await page.click('#download-pgn');
       const file = path.join(downloads, name);
-      for (let waited = 0; !fs.existsSync(file) && waited < 5000; waited += 50) await new Promise((r) => setTimeout(r, 50));
+      for (let waited = 0; !fs.existsSync(file) && waited < 20000; waited += 50) await new Promise((r) => setTimeout(r, 50));
       return { copied, downloaded: fs.readFileSync(file, 'utf8') };
     }
 

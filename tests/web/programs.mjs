@@ -49,7 +49,7 @@ export async function runWeb(name, input, args = []) {
 export function runNative(name, input, args = []) {
   const run = spawnSync(nativeProgram[name](), args, { input, maxBuffer: 1 << 30 });
   if (run.error) throw run.error;
-  return { out: run.stdout, err: run.stderr, status: run.status };
+  return { out: run.stdout, err: run.stderr, status: run.status, signal: run.signal };
 }
 
 // The native UCI program greets when it starts (GUIs such as Scid wait for a first line); the

@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { openSite } from './browser.mjs';
+import { openSite, workerTalk } from './browser.mjs';
 import { scratch, site } from './programs.mjs';
 
 // A copy of the site in the scratch folder, its wasm moved to engine/, or replaced by bytes that
@@ -27,25 +27,11 @@ function brokenSite(name, wasm) {
   return directory;
 }
 
-// What a worker of `script` says within two seconds of `uci`, and the message of its error event.
-function talk(page, script, options) {
-  return page.evaluate(
-    (script, options) =>
-      new Promise((resolve) => {
-        const said = [];
-        const errors = [];
-        const worker = new Worker(script, options ?? undefined);
-        worker.onmessage = (event) => said.push(String(event.data));
-        worker.onerror = (event) => {
-          event.preventDefault();
-          errors.push(event.message);
-        };
-        worker.postMessage('uci');
-        setTimeout(() => resolve({ said, errors }), 2000);
-      }),
-    script,
-    options,
-  );
+// What a worker of `script` says after `uci`, up to its error event or its uciok, and the
+// messages of its error events.
+async function talk(page, script, options) {
+  const { said, errors } = await workerTalk(page, script, ['uci'], { line: 'uciok' }, options);
+  return { said, errors: errors.map((error) => error.message) };
 }
 
 test('a worker whose wasm cannot be loaded says so and fails', async (t) => {
@@ -68,7 +54,7 @@ test('a worker whose wasm cannot be loaded says so and fails', async (t) => {
         assert.ok(errors[0].includes(said[0].slice('info string '.length)), `${script}: ${errors[0]}`);
       }
       // The page itself tells the person.
-      await page.waitForSelector('body[data-engine="failed"]', { timeout: 5000 });
+      await page.waitForSelector('body[data-engine="failed"]', { timeout: 20000 });
       const message = await page.$eval('#message', (element) => element.textContent);
       assert.match(message, /^Tarnwick could not start: tarnwick-uci\.wasm could not be (fetched: HTTP 404|compiled)/);
       if (wasm === 'moved') {

@@ -34,7 +34,7 @@ declare namespace createTarnwickUci {
     dueIn(): number;
     /** Writes what is due by now (a held reply); returns its lines. */
     wake(): string[];
-    /** null while the engine runs; its exit status once it has ended (after `quit`). */
+    /** null while the engine runs; its exit status once it has ended (after `quit`); 134 once it has crashed (`--fault crash`: the call that crashed threw), after which it answers nothing. */
     readonly status: number | null;
   }
 }

@@ -1,7 +1,9 @@
 // The page: a game kept by chess.js, shown on cm-chessboard, played against Tarnwick's UCI
 // program in a Web Worker. The engine is told the whole game before each of its moves, as a UCI
 // GUI tells it. ?clock=SECONDS runs the engine with its clock frozen at SECONDS, so that the
-// same moves get the same answers.
+// same moves get the same answers; ?fault=...&think=... are given to the engine as they are (its
+// faults and thinking time, for trying a GUI's reactions by hand). The game is kept in the page's
+// storage, so that a reload goes on with it; New game starts afresh.
 import { Chess, DEFAULT_POSITION } from './vendor/chess.js/chess.js';
 import { Chessboard, COLOR, INPUT_EVENT_TYPE } from './vendor/cm-chessboard/src/Chessboard.js';
 import { Markers, MARKER_TYPE } from './vendor/cm-chessboard/src/extensions/markers/Markers.js';
@@ -15,29 +17,40 @@ const selfPlayPause = 350; // ms between the moves of a game Tarnwick plays agai
 // "Nf3", "exd5", "O-O", "e8=Q", "Qh4#"; "0-0" too).
 const coordinateMove = /^([a-h][1-8])-?x?([a-h][1-8])=?([qrbn]?)$/i;
 const sanMove = /^([NBRQK]?[a-h]?[1-8]?x?[a-h][1-8](=?[NBRQnbrq])?|[O0]-[O0](-[O0])?)[+#]?[!?]*$/;
+// A pawn's move onto the last rank in standard notation ("e8", "e8q", "exd8=n"): the promotion
+// letter in either case, a queen when none is given.
+const pawnToLastRank = /^([a-h](?:x[a-h])?[18])=?([NBRQnbrq]?)([+#]?[!?]*)$/;
+// The page's URL parameters the engine's worker takes as they are (the page's own is clock).
+const engineParameters = ['fault', 'think'];
+const savedGameKey = 'tarnwick-page-game';
 
 // The engine in its worker: commands go out one per message; ask() resolves with the reply
 // lines up to the first that begins with the word it waits for. Replies come in order, so the
-// waiting requests are kept in a queue. A request marked quiet keeps its info lines off the page.
+// waiting requests are kept in a queue.
 class Engine {
   constructor(url) {
     this.waiting = [];
-    this.onInfo = () => {};
     this.onFailure = () => {};
+    this.started = false;
     this.name = 'Tarnwick';
     this.worker = new Worker(url);
     this.worker.onmessage = (event) => this.receive(String(event.data));
-    // A worker whose wasm cannot be loaded says why in an info string, then fails.
+    // A worker whose wasm cannot be loaded, or that refuses an option, says why in an info
+    // string, then fails; one that crashes during a game fails with the runtime's words, less
+    // the hint for those who build it.
     this.worker.onerror = (event) => {
       event.preventDefault();
-      this.onFailure(this.lastNote ?? event.message);
+      const why = this.started ? event.message.replace(/^Uncaught /, '').replace(/\.? *Build with .*$/, '') : this.lastNote;
+      this.onFailure(why ?? event.message, this.started);
     };
-    this.ready = this.ask(['uci'], 'uciok');
+    this.ready = this.ask(['uci'], 'uciok').then(() => {
+      this.started = true;
+    });
   }
 
-  ask(lines, until, quiet = false) {
+  ask(lines, until) {
     return new Promise((resolve) => {
-      this.waiting.push({ until, resolve, quiet, lines: [] });
+      this.waiting.push({ until, resolve, lines: [] });
       for (const line of lines) this.worker.postMessage(line);
     });
   }
@@ -46,7 +59,6 @@ class Engine {
     const first = this.waiting[0];
     if (line.startsWith('info string ')) this.lastNote = line.slice('info string '.length);
     if (line.startsWith('id name ')) this.name = line.slice('id name '.length);
-    if (line.startsWith('info') && !line.startsWith('info string') && !first?.quiet) this.onInfo(line);
     if (!first) return;
     first.lines.push(line);
     if (line === first.until || line.startsWith(first.until + ' ')) {
@@ -55,18 +67,21 @@ class Engine {
     }
   }
 
-  // The bestmove line for the game from `startFen` through `moves` (coordinate notation).
+  // The reply for the game from `startFen` through `moves` (coordinate notation): its bestmove
+  // line and its last info line (other than an info string), or null.
   async bestMove(startFen, moves) {
     const start = startFen === DEFAULT_POSITION ? 'startpos' : `fen ${startFen}`;
     const position = moves.length ? `position ${start} moves ${moves.join(' ')}` : `position ${start}`;
-    return (await this.ask([position, 'go'], 'bestmove')).at(-1);
+    const lines = await this.ask([position, 'go'], 'bestmove');
+    const info = lines.filter((line) => line.startsWith('info ') && !line.startsWith('info string')).at(-1) ?? null;
+    return { line: lines.at(-1), info };
   }
 
   // Whether the engine takes `fen`: { refused: its reason, or null; notes: what it said besides }.
   // A refused position line makes the engine's next go answer "bestmove (none)" with an info
   // string that gives the reason.
   async judgeFen(fen) {
-    const lines = await this.ask([`position fen ${fen}`, 'go'], 'bestmove', true);
+    const lines = await this.ask([`position fen ${fen}`, 'go'], 'bestmove');
     const refusedPrefix = 'info string no move: the last position line was refused (';
     const refusal = lines.find((line) => line.startsWith(refusedPrefix));
     const notes = lines
@@ -76,9 +91,18 @@ class Engine {
   }
 }
 
-const clock = new URLSearchParams(location.search).get('clock');
-const engineUrl = /^\d+$/.test(clock ?? '') ? `tarnwick-uci.js?frozen-clock=${clock}` : 'tarnwick-uci.js';
-const engine = new Engine(engineUrl);
+// The worker's URL: the frozen clock, and the engine's parameters of the page's URL as written
+// (raw, so that a '+' stays one).
+function engineUrl() {
+  const query = [];
+  const clock = new URLSearchParams(location.search).get('clock');
+  if (/^\d+$/.test(clock ?? '')) query.push(`frozen-clock=${clock}`);
+  for (const pair of location.search.replace(/^\?/, '').split('&')) {
+    if (engineParameters.includes(pair.split('=')[0])) query.push(pair);
+  }
+  return query.length ? `tarnwick-uci.js?${query.join('&')}` : 'tarnwick-uci.js';
+}
+const engine = new Engine(engineUrl());
 
 const view = {
   board: document.getElementById('board'),
@@ -108,14 +132,20 @@ const board = new Chessboard(view.board, {
 // The game: where it started, what was played since. `human` is the side the person plays, or
 // null while Tarnwick plays itself. `generation` changes with every new game, set-up and take
 // back, so that a reply to a game that is gone is dropped. `shown` counts the board's updates, so
-// that only the latest lets the person move.
+// that only the latest lets the person move. `infos` holds, for each ply the engine played, its
+// info line. `engineFailed` is 'start' when the engine could not start, 'stopped' when it
+// stopped during the game. `settingUp` is true while the engine is asked about a FEN: no move
+// is taken then, as the game may be about to change; `moveHeldOff` says that one was typed.
 const state = {
   startFen: DEFAULT_POSITION,
   game: new Chess(),
   human: 'w',
+  infos: [],
   generation: 0,
   asking: null,
-  engineFailed: false,
+  engineFailed: null,
+  settingUp: false,
+  moveHeldOff: false,
   shown: 0,
 };
 
@@ -152,9 +182,11 @@ function typedMove(text) {
   if (!sanMove.test(text)) {
     return { problem: `"${text}" is not a move: type it as e4, Nf3, exd5, O-O, e8=Q or e2e4` };
   }
+  const promotion = pawnToLastRank.exec(text);
+  const san = promotion ? `${promotion[1]}=${(promotion[2] || 'q').toUpperCase()}${promotion[3]}` : text.replace(/0/g, 'O');
   const probe = new Chess(state.game.fen());
   try {
-    const move = probe.move(text.replace(/0/g, 'O'), { strict: false });
+    const move = probe.move(san, { strict: false });
     return { move: { from: move.from, to: move.to, promotion: move.promotion } };
   } catch {
     return { problem: `Not a legal move now: ${text}` };
@@ -211,6 +243,8 @@ function fenProblem(text) {
   }
   if (!/^\d+$/.test(halfMoves)) return `The count of moves since a capture or pawn move is a number, not "${halfMoves}"`;
   if (!/^[1-9]\d*$/.test(moveNumber)) return `The move number is a number from 1, not "${moveNumber}"`;
+  // The engine reads counters of up to nine digits.
+  if (halfMoves.length > 9 || moveNumber.length > 9) return 'A move count has more than nine digits';
   for (const [letter, colour] of [['K', 'White'], ['k', 'Black']]) {
     const kings = fields[0].split(letter).length - 1;
     if (kings !== 1) return `${colour} has ${kings === 0 ? 'no king' : `${kings} kings`}; each side has one`;
@@ -222,6 +256,14 @@ function fenProblem(text) {
     return 'The page cannot set up that position';
   }
   return null;
+}
+
+// `fen` (which fenProblem passed) with the fields it leaves out given their defaults: no castling,
+// no en passant, the counters 0 and 1. The engine is sent the whole record, as it takes it.
+function completeFen(fen) {
+  const defaults = ['-', '-', '0', '1'];
+  const fields = fen.split(' ');
+  return [...fields, ...defaults.slice(fields.length - 2)].join(' ');
 }
 
 // `fen` with only the castling rights its king and rook stand for (on their first squares), as
@@ -276,7 +318,7 @@ function showStatus() {
   view.status.classList.toggle('over', Boolean(over));
   view.status.dataset.result = over ? over.score : '';
   if (state.engineFailed) {
-    view.status.textContent = 'Tarnwick could not start';
+    view.status.textContent = state.engineFailed === 'stopped' ? 'Tarnwick stopped' : 'Tarnwick could not start';
   } else if (over) {
     view.status.textContent = `${over.text} (${over.score})`;
   } else {
@@ -315,11 +357,13 @@ async function update() {
   markBoard();
   showMoves();
   showStatus();
+  view.info.textContent = state.infos.slice(0, state.game.history().length).findLast(Boolean) ?? '\u00a0';
   document.body.dataset.fen = state.game.fen();
   view.takeBack.disabled = state.human === null || state.game.history().length === 0;
   board.disableMoveInput();
   view.board.dataset.input = 'off';
-  if (result() || state.engineFailed) return;
+  saveGame();
+  if (result() || state.engineFailed || state.settingUp) return;
   if (state.human !== state.game.turn()) {
     engineMove();
     return;
@@ -337,7 +381,7 @@ async function engineMove() {
   await engine.ready;
   if (state.human === null) await new Promise((resume) => setTimeout(resume, selfPlayPause));
   if (state.asking !== asked) return;
-  const line = await engine.bestMove(state.startFen, uciMoves());
+  const { line, info } = await engine.bestMove(state.startFen, uciMoves());
   if (state.asking !== asked) return;
   state.asking = null;
   const reply = line.split(' ')[1];
@@ -347,6 +391,7 @@ async function engineMove() {
     document.body.dataset.engineFault = reply;
     return;
   }
+  state.infos[state.game.history().length] = info;
   state.game.move(move);
   update();
 }
@@ -417,7 +462,7 @@ function newGame(fen = DEFAULT_POSITION) {
   state.asking = null;
   state.startFen = fen;
   state.game = new Chess(fen);
-  view.info.textContent = '\u00a0';
+  state.infos = [];
   say();
   engine.worker.postMessage('ucinewgame');
   update();
@@ -451,6 +496,7 @@ function takeBack() {
   state.asking = null;
   if (game.turn() === state.human) game.undo();
   if (game.history().length > 0) game.undo();
+  state.infos.length = game.history().length;
   say();
   update();
 }
@@ -493,41 +539,91 @@ function downloadPgn() {
   setTimeout(() => URL.revokeObjectURL(link.href), 1000);
 }
 
+// The game as it stands, kept in the page's storage for a reload (where storage is refused, the
+// game is just not kept).
+function saveGame() {
+  const saved = { startFen: state.startFen, moves: uciMoves(), human: state.human, infos: state.infos };
+  try {
+    localStorage.setItem(savedGameKey, JSON.stringify(saved));
+  } catch {
+    // no storage for this page
+  }
+}
+
+// Takes up the game kept by the last visit, if there is one that can be played again.
+function restoreGame() {
+  let saved;
+  try {
+    saved = JSON.parse(localStorage.getItem(savedGameKey) ?? 'null');
+  } catch {
+    return;
+  }
+  if (!saved || typeof saved.startFen !== 'string' || !Array.isArray(saved.moves)) return;
+  try {
+    const game = new Chess(saved.startFen);
+    for (const move of saved.moves) {
+      game.move({ from: move.slice(0, 2), to: move.slice(2, 4), promotion: move[4] });
+    }
+    state.startFen = saved.startFen;
+    state.game = game;
+  } catch {
+    return; // a game this page cannot replay
+  }
+  state.human = ['w', 'b', null].includes(saved.human) ? saved.human : 'w';
+  view.side.value = state.human ?? 'self';
+  state.infos = Array.isArray(saved.infos) ? saved.infos.map((info) => (typeof info === 'string' ? info : null)) : [];
+  if (saved.moves.length > 0 || saved.startFen !== DEFAULT_POSITION) {
+    say('The game of your last visit goes on: New game starts afresh');
+  }
+}
+
 // Sets up the FEN typed, once the page can show it and the engine takes it; otherwise says why
 // and the game goes on.
 async function setUp() {
   if (state.engineFailed) {
-    say('Tarnwick could not start: reload the page');
+    say(`${state.engineFailed === 'stopped' ? 'Tarnwick stopped' : 'Tarnwick could not start'}: reload the page`);
     return;
   }
-  const fen = view.fenInput.value.trim().split(/\s+/).join(' ');
-  const problem = fenProblem(fen);
+  if (state.settingUp) return;
+  const typed = view.fenInput.value.trim().split(/\s+/).join(' ');
+  const problem = fenProblem(typed);
   if (problem) {
     say(`That FEN is not a position: ${problem}`);
     return;
   }
+  const fen = completeFen(typed);
   say('Asking Tarnwick about the position…');
   const generation = state.generation;
+  // No move is taken until the engine has answered: one typed meanwhile would be played in the
+  // game that the position is about to replace.
+  state.settingUp = true;
+  state.moveHeldOff = false;
+  update();
   const judged = await engine.judgeFen(fen);
+  state.settingUp = false;
   if (judged.refused !== null) {
     say(`Tarnwick refuses that position: ${judged.refused}. The game goes on.`);
+    update();
     return;
   }
   if (state.generation !== generation) {
     say();
+    update();
     return; // the person started another game meanwhile
   }
   newGame(withFittingCastling(fen));
   if (judged.notes.length) say(`Tarnwick: ${judged.notes.join('; ')}`);
+  else if (state.moveHeldOff) say('The position is set up: play your move now');
 }
 
-engine.onInfo = (line) => {
-  view.info.textContent = line;
-};
-engine.onFailure = (why) => {
-  state.engineFailed = true;
-  say(`Tarnwick could not start: ${why}`);
-  document.body.dataset.engine = 'failed';
+engine.onFailure = (why, started) => {
+  state.engineFailed = started ? 'stopped' : 'start';
+  say(
+    started
+      ? `Tarnwick stopped during the game (${why}). Reload the page to go on with this game.`
+      : `Tarnwick could not start: ${why}`,
+  );
+  document.body.dataset.engine = started ? 'stopped' : 'failed';
   update();
 };
 view.side.addEventListener('change', chooseSide);
@@ -548,6 +644,9 @@ view.moveForm.addEventListener('submit', (event) => {
     say(`The game is over (${over.score}): start a new game to play on`);
   } else if (state.human === null) {
     say('Tarnwick is playing itself: choose a side to play a move');
+  } else if (state.settingUp) {
+    say('Tarnwick is looking at the position you set up: play once it is shown');
+    state.moveHeldOff = true;
   } else if (state.human !== state.game.turn()) {
     say("It is Tarnwick's move: wait for it");
   } else {
@@ -570,5 +669,6 @@ engine.ready.then(() => {
   document.body.dataset.engine = 'ready';
   showStatus();
 });
-turnBoard(COLOR.white);
+restoreGame();
+turnBoard(state.human === 'b' ? COLOR.black : COLOR.white);
 update();
