@@ -6,7 +6,7 @@ import path from 'node:path';
 import test from 'node:test';
 import { pathToFileURL } from 'node:url';
 
-import { runNativeAnswers, runWeb, site, webProgram } from './programs.mjs';
+import { runNative, runNativeAnswers, runWeb, site, webProgram } from './programs.mjs';
 
 const frozen = ['--frozen-clock', '1800000000'];
 const part = process.env.TARNWICK_FAULTS_PART ?? 'node';

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import test from 'node:test';
 
 import { openSite, workerTalk } from './browser.mjs';
-import { runNative, site } from './programs.mjs';
+import { runNativeAnswers, site } from './programs.mjs';
 
 const seed = Number(process.env.TARNWICK_WEB_SEED ?? 20261220);
 
@@ -250,7 +250,7 @@ test('the workers in chromium', async (t) => {
       line: 'bestmove ',
       count: 3,
     });
-    const native = runNative('tarnwick-uci', Buffer.from(lines.join('\n') + '\n'), args);
+    const native = runNativeAnswers('tarnwick-uci', Buffer.from(lines.join('\n') + '\n'), args);
     assert.equal(native.status, 0, String(native.err));
     assert.deepEqual(worker.errors, []);
     assert.deepEqual(worker.said, String(native.out).split('\n').filter(Boolean));
