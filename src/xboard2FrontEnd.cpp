@@ -97,6 +97,7 @@ void Xboard2FrontEnd::handleLine(const std::string& line) {
     over = false;
     paused = false;
     handleInput("new");
+    if (analysing) game.playAs = -1;  // analysis goes on in force mode
     positionChanged();
   } else if (command == "edit") {
     handleInput("edit");
@@ -151,10 +152,14 @@ void Xboard2FrontEnd::userMove(const std::string& text) {
     return;
   }
   const std::string move = read(text);
-  // A castling that the position does not have is refused in the words the GUI sent.
-  if (!Board::moveFormat(move)) {
-    handleOutput("Illegal move: " + text);
-    return;
+  // A castling that the position does not allow is refused in the words the GUI sent.
+  if (move != text) {
+    game.goActualLayout();
+    if (!Board::moveFormat(move) || !game.move(move)) {
+      handleOutput("Illegal move: " + text);
+      return;
+    }
+    game.moveBack();
   }
   const Move* const before = game.moveTree->actual;
   handleInput(move);
@@ -167,17 +172,24 @@ void Xboard2FrontEnd::setBoard(std::string_view fen) {
   const int playing = game.playAs;
   if (!readFen(fen, record, &fault, FenPositions::reachable,
                game.chess960 ? FenCastling::chess960 : FenCastling::standard) ||
-      !record.unread.empty() || !game.setupFen(record, &fault)) {
+      !game.setupFen(record, &fault)) {
     handleOutput("tellusererror Illegal position");
     refused = true;
     return;
   }
   // The GUI's mode stays: setboard comes after force, and the engine moves after go.
   game.playAs = playing;
-  if (!record.forgiven.empty()) {
-    std::string notes = "# FEN taken with changes: ";
-    for (std::size_t i = 0; i < record.forgiven.size(); ++i) notes.append(i > 0 ? "; " : "").append(record.forgiven[i]);
-    handleOutput(notes);
+  // What the reader forgave, as the UCI program says it, in a comment line.
+  std::vector<std::string> notes = record.forgiven;
+  if (!record.unread.empty()) {
+    std::string skipped = "unknown words skipped:";
+    for (const std::string& word : record.unread) skipped.append(" ").append(word);
+    notes.push_back(skipped);
+  }
+  if (!notes.empty()) {
+    std::string line = "# FEN taken with changes: ";
+    for (std::size_t i = 0; i < notes.size(); ++i) line.append(i > 0 ? "; " : "").append(notes[i]);
+    handleOutput(line);
   }
   if (activeFaults != nullptr) activeFaults->newGame();
   positionChanged();
