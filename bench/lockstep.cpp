@@ -8,9 +8,9 @@
 //     floor, warms both up, then plays them in alternating blocks of plies until each has its
 //     samples, so that drift of the machine falls on both. A game restarts with "new" after a
 //     result line and at the ply cap; the first "go" of a game is not sampled.
-//   lockstep usermove [-r rounds] [-n samples] [-w warm-up] [-c cap] ENGINE FLOOR
+//   lockstep usermove [-r rounds] [-n samples] [-w warm-up] [-c cap] [-b block] ENGINE FLOOR
 //     xboard protocol 2 (ENGINE --protocol 2): "usermove MOVE" -> "move ..." against the pipe
-//     floor, ply by ply in alternation. The engine plays black; a second engine of the same
+//     floor, in alternating blocks of plies. The engine plays black; a second engine of the same
 //     program plays white and gives the moves. A game restarts with "new" (and a ping to drain
 //     what the last game said) after a result line and at the ply cap.
 //   lockstep growth [-r runs] [-l plies] [-W window] ENGINE
@@ -341,9 +341,13 @@ int runUsermove(const CommandLine& options) {
       (void)floorPly();
     }
     std::vector<double> engineSamples, floorSamples;
+    // In alternating blocks, as the latency mode plays them: a program woken after a long
+    // sleep pays for its wake-up.
     while (engineSamples.size() < static_cast<size_t>(samples)) {
-      if (const auto micros = engine.playPly()) engineSamples.push_back(*micros);
-      floorSamples.push_back(floorPly());
+      for (long k = 0; k < options['b']; ++k) {
+        if (const auto micros = engine.playPly()) engineSamples.push_back(*micros);
+      }
+      for (long k = 0; k < options['b']; ++k) floorSamples.push_back(floorPly());
     }
     engineMedians.push_back(median(engineSamples));
     floorMedians.push_back(median(floorSamples));
@@ -458,7 +462,7 @@ int runUci(const CommandLine& options) {
 
 int usage() {
   std::cerr << "usage: lockstep latency [-r rounds] [-n samples] [-w warm-up] [-c cap] [-b block] ENGINE FLOOR\n"
-               "       lockstep usermove [-r rounds] [-n samples] [-w warm-up] [-c cap] ENGINE FLOOR\n"
+               "       lockstep usermove [-r rounds] [-n samples] [-w warm-up] [-c cap] [-b block] ENGINE FLOOR\n"
                "       lockstep growth [-r runs] [-l plies] [-W window] ENGINE\n"
                "       lockstep uci [-r rounds] [-p plies] [-w warm-up] [-W window] [-o OPTION]... UCI_ENGINE "
                "FLOOR\n";
@@ -477,7 +481,7 @@ int main(int argc, char* argv[]) {
       return options.paths.size() == 2 ? runLatency(options) : usage();
     }
     if (mode == "usermove") {
-      const CommandLine options(argc, argv, {{'r', 5}, {'n', 20000}, {'w', 2000}, {'c', 400}});
+      const CommandLine options(argc, argv, {{'r', 5}, {'n', 20000}, {'w', 2000}, {'c', 400}, {'b', 100}});
       return options.paths.size() == 2 ? runUsermove(options) : usage();
     }
     if (mode == "growth") {
