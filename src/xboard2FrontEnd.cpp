@@ -152,14 +152,17 @@ void Xboard2FrontEnd::userMove(const std::string& text) {
     return;
   }
   const std::string move = read(text);
-  // A castling that the position does not allow is refused in the words the GUI sent.
-  if (move != text) {
+  // What is no move, and a castling that the position does not allow, are refused in the words
+  // the GUI sent.
+  bool legal = Board::moveFormat(move);
+  if (legal && move != text) {
     game.goActualLayout();
-    if (!Board::moveFormat(move) || !game.move(move)) {
-      handleOutput("Illegal move: " + text);
-      return;
-    }
-    game.moveBack();
+    legal = game.move(move);
+    if (legal) game.moveBack();
+  }
+  if (!legal) {
+    handleOutput("Illegal move: " + text);
+    return;
   }
   const Move* const before = game.moveTree->actual;
   handleInput(move);

@@ -185,12 +185,13 @@ TEST(ProtocolTwo, AnswersItsClientsDialogues) {
        python + "new\nforce\nsetboard 4k3/8/8/8/8/8/8/4K2R w KQkq - 0 1\nusermove e1g1\nping 1\n",
        concat({handshake, {"# FEN taken with changes: *", "pong 1"}})},
       {"unknown commands, illegal moves, variants, hint, the silent commands",
-       python + "new\nfoo\nusermove e2e5\nusermove O-O\nvariant crazyhouse\nhint\nhard\neasy\nrandom\ncomputer\n"
-                "name Someone\nrating 2000 1800\nics freechess.org\nmemory 64\ncores 2\negtpath syzygy /tb\nbk\n"
-                "draw\nsd 4\nnps 1000\naccepted usermove\nrejected san\nexit\n.\n?\nping 9\n",
+       python +
+           "new\nfoo\nusermove e2e5\nusermove O-O\nusermove\nvariant crazyhouse\nhint\nhard\neasy\nrandom\ncomputer\n"
+           "name Someone\nrating 2000 1800\nics freechess.org\nmemory 64\ncores 2\negtpath syzygy /tb\nbk\n"
+           "draw\nsd 4\nnps 1000\naccepted usermove\nrejected san\nexit\n.\n?\nping 9\n",
        concat({handshake,
                {"Error (unknown command): foo", "Illegal move: e2e5", "Illegal move: O-O",
-                "Error (unsupported variant): crazyhouse", "Hint: *", "pong 9"}})},
+                "Illegal move: ", "Error (unsupported variant): crazyhouse", "Hint: *", "pong 9"}})},
       {"analysis: at once and after every change, stat01, exit",
        python + "new\nforce\npost\nanalyze\nusermove e2e4\n.\nusermove e2e5\nundo\nsetboard " + afterE4 +
            "\nnew\nexit\nusermove e2e4\nping 3\n",
