@@ -30,6 +30,10 @@ constexpr std::string_view silentCommands[] = {"xboard",   "accepted", "rejected
                                                "computer", "name",     "rating",   "ics",  "memory", "cores",
                                                "egtpath",  "draw",     "bk",       "sd",   "nps"};
 
+// The commands protocol 1 has too, handed to its dispatch as they are.
+constexpr std::string_view sharedCommands[] = {"force", "go",   "undo", "remove",  "edit",
+                                               "print", "help", "redo", "replace", "quit"};
+
 // O-O or O-O-O, with letters or zeros, and perhaps a check sign.
 bool isCastling(std::string_view move) {
   while (move.ends_with('+') || move.ends_with('#')) move.remove_suffix(1);
@@ -99,8 +103,6 @@ void Xboard2FrontEnd::handleLine(const std::string& line) {
     handleInput("new");
     if (analysing) game.playAs = -1;  // analysis goes on in force mode
     positionChanged();
-  } else if (command == "edit") {
-    handleInput("edit");
   } else if (command == "undo" || command == "remove") {
     handleInput(std::string(command));
     if (analysing) analyse();
@@ -126,10 +128,12 @@ void Xboard2FrontEnd::handleLine(const std::string& line) {
     }
   } else if (Board::moveFormat(line) || isCastling(line)) {
     userMove(line);
-  } else {
-    // The commands the two protocols share (go, force, quit...) and the unknown ones.
+  } else if (std::find(std::begin(sharedCommands), std::end(sharedCommands), command) != std::end(sharedCommands)) {
     handleInput(line);
     return;
+  } else {
+    // A word that only begins like a command of protocol 1 ("newgame", "quitter") is none here.
+    handleOutput("Error (unknown command): " + line);
   }
   if (activeFaults != nullptr) activeFaults->dropWithdrawnMove();
   engineReply();
@@ -199,11 +203,8 @@ void Xboard2FrontEnd::setBoard(std::string_view fen) {
 }
 
 void Xboard2FrontEnd::variant(std::string_view name) {
-  if (name == "normal" || name == "fischerandom") {
-    game.chess960 = name == "fischerandom";
-  } else {
-    handleOutput("Error (unsupported variant): " + std::string(name));
-  }
+  game.chess960 = name == "fischerandom";
+  if (name != "normal" && name != "fischerandom") handleOutput("Error (unsupported variant): " + std::string(name));
 }
 
 void Xboard2FrontEnd::positionChanged() {

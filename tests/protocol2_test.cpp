@@ -188,10 +188,11 @@ TEST(ProtocolTwo, AnswersItsClientsDialogues) {
        python +
            "new\nfoo\nusermove e2e5\nusermove O-O\nusermove\nvariant crazyhouse\nhint\nhard\neasy\nrandom\ncomputer\n"
            "name Someone\nrating 2000 1800\nics freechess.org\nmemory 64\ncores 2\negtpath syzygy /tb\nbk\n"
-           "draw\nsd 4\nnps 1000\naccepted usermove\nrejected san\nexit\n.\n?\nping 9\n",
+           "draw\nsd 4\nnps 1000\naccepted usermove\nrejected san\nexit\n.\n?\nnewgame\nquitter\nping 9\n",
        concat({handshake,
                {"Error (unknown command): foo", "Illegal move: e2e5", "Illegal move: O-O",
-                "Illegal move: ", "Error (unsupported variant): crazyhouse", "Hint: *", "pong 9"}})},
+                "Illegal move: ", "Error (unsupported variant): crazyhouse", "Hint: *",
+                "Error (unknown command): newgame", "Error (unknown command): quitter", "pong 9"}})},
       {"analysis: at once and after every change, stat01, exit",
        python + "new\nforce\npost\nanalyze\nusermove e2e4\n.\nusermove e2e5\nundo\nsetboard " + afterE4 +
            "\nnew\nexit\nusermove e2e4\nping 3\n",
@@ -375,6 +376,19 @@ TEST(ProtocolTwo, CountsChess960PositionsThroughSetboardAsTheFixture) {
     for (std::size_t i = 1; i < totals.size(); ++i) sum += totals[i];
     EXPECT_EQ(sum, depth2);
   }
+}
+
+// A frozen clock replays a protocol-2 session byte for byte: thinking lines, analysis and all.
+TEST(ProtocolTwo, AFrozenRunReplaysByteForByte) {
+  std::string input = python + "new\npost\nlevel 40 5 0\n";
+  for (int game = 0; game < 3; ++game)
+    input += "new\ngo\n" + std::string(40, ' ') + "\nping 1\nforce\nanalyze\n.\nexit\n";
+  input += "new\nvariant fischerandom\nforce\nsetboard rk2r3/pppppppp/8/8/8/8/PPPPPPPP/RK2R3 w AEae - 0 1\ngo\n";
+  const RunResult one = runTwo(input);
+  const RunResult two = runTwo(input);
+  EXPECT_TRUE(one.exitedCleanly());
+  EXPECT_GT(one.lines().size(), 10U) << one.out;
+  EXPECT_EQ(one.out, two.out);
 }
 
 // The option: only the xboard program has it, with 1 or 2; nopong needs it.
