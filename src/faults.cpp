@@ -137,7 +137,8 @@ std::optional<Fault> parseFault(std::string_view text, Protocol protocol, std::s
     return std::nullopt;
   }
   why.assign("fault kind '").append(name).append("' ");
-  const char only = known->only == '2' ? 'x' : known->only;  // protocol 2's the command line checks
+  // A kind of protocol 2 is the xboard program's; the command line checks the version.
+  const char only = known->only == '2' ? 'x' : known->only;
   if (only != 0 && only != (protocol == Protocol::uci ? 'u' : 'x')) {
     why.append("is for the ").append(protocol == Protocol::uci ? "xboard" : "UCI").append(" program only");
     return std::nullopt;

@@ -130,11 +130,11 @@ void Xboard2FrontEnd::handleLine(const std::string& line) {
     userMove(line);
   } else if (std::find(std::begin(sharedCommands), std::end(sharedCommands), command) != std::end(sharedCommands)) {
     handleInput(line);
-    return;
   } else {
     // A word that only begins like a command of protocol 1 ("newgame", "quitter") is none here.
     handleOutput("Error (unknown command): " + line);
   }
+  // A pong waiting for a move that force, new or undo withdrew is written now.
   if (activeFaults != nullptr) activeFaults->dropWithdrawnMove();
   engineReply();
 }
