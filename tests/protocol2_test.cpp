@@ -341,44 +341,56 @@ TEST(ProtocolTwo, PlaysChess960WithCastlingAsOO) {
   EXPECT_EQ(lastDiagram(standard), lastDiagram(castled));
 }
 
+// Appends to `input`, for every line of `plies` legal moves from the game's position, its moves
+// as protocol 2 writes them (castling as O-O), ".", and the undos back.
+void appendLines(Game& game, const Xboard2FrontEnd& writer, int plies, std::string& input) {
+  if (plies == 0) {
+    input += ".\n";
+    return;
+  }
+  for (const std::string& move : tarnwick::test::legalMoves(game)) {
+    input += "usermove " + writer.written(move) + "\n";
+    game.move(move);
+    appendLines(game, writer, plies - 1, input);
+    game.moveBack();
+    input += "undo\n";
+  }
+}
+
 // Perft through the protocol: in analysis, "." says how many legal moves the position has; the
-// sum over the lines of the plies before the last is the count the fixture gives.
+// sum over the lines of the plies before the last is the count the fixture gives, to depth 3.
 TEST(ProtocolTwo, CountsChess960PositionsThroughSetboardAsTheFixture) {
   const std::string fixture = fileText(fixturePath("chess960_perft.txt"));
   ASSERT_FALSE(fixture.empty());
   for (const std::string name : {"start0", "start959", "KingB1RookA1", "RookOnTheKingsTarget", "IntoCheck",
                                  "CastlingGivesCheck", "BothSidesInTheMiddlegame"}) {
     SCOPED_TRACE(name);
+    // name | fen | counts
     const std::size_t at = fixture.find("\n" + name + " | ");
     ASSERT_NE(at, std::string::npos);
-    std::istringstream fields(fixture.substr(at + name.size() + 4, fixture.find('\n', at + 1) - at - name.size() - 4));
-    std::string fen;
-    std::getline(fields, fen, '|');
-    fen.pop_back();
-    std::uint64_t depth1 = 0;
-    std::uint64_t depth2 = 0;
-    fields >> depth1 >> depth2;
-    // Every first move as protocol 2 writes it, with "." after each.
-    Game game;
-    game.chess960 = true;
-    ASSERT_TRUE(game.setupFen(fen));
-    const Xboard2FrontEnd writer(game);
-    std::string input = "protover 2\nnew\nvariant fischerandom\nforce\nsetboard " + fen + "\nanalyze\n.\n";
-    for (const std::string& move : tarnwick::test::legalMoves(game)) {
-      input += "usermove " + writer.written(move) + "\n.\nundo\n";
+    const std::size_t fenAt = at + name.size() + 4;
+    const std::size_t countsAt = fixture.find(" | ", fenAt);
+    const std::string fen = fixture.substr(fenAt, countsAt - fenAt);
+    std::istringstream counts(fixture.substr(countsAt + 3, fixture.find('\n', countsAt) - countsAt - 3));
+    std::vector<std::uint64_t> reference;
+    for (std::uint64_t count = 0; counts >> count;) reference.push_back(count);
+    ASSERT_GE(reference.size(), 3U);
+    for (int depth = 1; depth <= 3; ++depth) {
+      Game game;
+      game.chess960 = true;
+      ASSERT_TRUE(game.setupFen(fen));
+      const Xboard2FrontEnd writer(game);
+      std::string input = "protover 2\nnew\nvariant fischerandom\nforce\nsetboard " + fen + "\nanalyze\n";
+      appendLines(game, writer, depth - 1, input);
+      std::uint64_t sum = 0;
+      for (const std::string& line : runTwo(input).lines()) {
+        // stat01 TIME NODES DEPTH MOVESLEFT TOTALMOVES MOVE
+        const Lines stat = words(line);
+        if (stat.size() == 7 && stat[0] == "stat01") sum += std::stoull(stat[5]);
+        EXPECT_FALSE(line.starts_with("Illegal move")) << line;
+      }
+      EXPECT_EQ(sum, reference[static_cast<std::size_t>(depth - 1)]) << "depth " << depth;
     }
-    std::vector<std::uint64_t> totals;
-    for (const std::string& line : runTwo(input).lines()) {
-      // stat01 TIME NODES DEPTH MOVESLEFT TOTALMOVES MOVE
-      const Lines stat = words(line);
-      if (stat.size() == 7 && stat[0] == "stat01") totals.push_back(std::stoull(stat[5]));
-    }
-    ASSERT_FALSE(totals.empty());
-    EXPECT_EQ(totals.front(), depth1);
-    EXPECT_EQ(totals.size(), depth1 + 1);  // every first move taken
-    std::uint64_t sum = 0;
-    for (std::size_t i = 1; i < totals.size(); ++i) sum += totals[i];
-    EXPECT_EQ(sum, depth2);
   }
 }
 
