@@ -8,6 +8,11 @@
 //     floor, warms both up, then plays them in alternating blocks of plies until each has its
 //     samples, so that drift of the machine falls on both. A game restarts with "new" after a
 //     result line and at the ply cap; the first "go" of a game is not sampled.
+//   lockstep usermove [-r rounds] [-n samples] [-w warm-up] [-c cap] [-b block] ENGINE FLOOR
+//     xboard protocol 2 (ENGINE --protocol 2): "usermove MOVE" -> "move ..." against the pipe
+//     floor, in alternating blocks of plies. The engine plays black; a second engine of the same
+//     program plays white and gives the moves. A game restarts with "new" (and a ping to drain
+//     what the last game said) after a result line and at the ply cap.
 //   lockstep growth [-r runs] [-l plies] [-W window] ENGINE
 //     xboard: is a move as cheap late in a long game as early? Every ply is "go" (timed), then
 //     "force", "undo", the next move of a knight shuffle and an awaited unknown command, so the
@@ -118,6 +123,69 @@ class XboardPlayer {
   long plyCap;
   long gamePly = 0;
   bool freshGame = true;
+};
+
+// Protocol 2: the engine, black, timed from "usermove" to its "move"; a partner engine of the
+// same program plays white. A result from either starts a new game for both.
+class UsermovePlayer {
+ public:
+  UsermovePlayer(const std::string& path, long cap)
+      : engine("engine", {path, "--protocol", "2"}), partner("partner engine", {path, "--protocol", "2"}), plyCap(cap) {
+    for (PipedProgram* program : {&engine, &partner}) {
+      program->send("xboard\nprotover 2\n");
+      program->readUntil("feature done=1");
+    }
+    startNewGame();
+  }
+
+  // Plays one ply of each; returns the engine's round trip in microseconds, or nothing when the
+  // game ended (a new one has started).
+  std::optional<double> playPly() {
+    const auto start = Clock::now();
+    engine.send("usermove " + whiteMove + "\n");
+    const std::string reply = moveOrResult(engine);
+    const double micros = microsSince(start);
+    if (isResult(reply) || ++plies >= plyCap) {
+      startNewGame();
+      return std::nullopt;
+    }
+    partner.send("usermove " + reply.substr(5) + "\n");
+    const std::string answer = moveOrResult(partner);
+    if (isResult(answer)) {
+      startNewGame();
+    } else {
+      whiteMove = answer.substr(5);
+    }
+    return micros;
+  }
+
+  [[nodiscard]] long otherLines() const { return engine.otherLines(); }
+
+ private:
+  static std::string moveOrResult(PipedProgram& program) {
+    for (;;) {
+      std::string line = program.readLine();
+      if (line.starts_with("move ") || isResult(line)) return line;
+    }
+  }
+  // Both start again; a ping drains what the last game still said (a result after a move).
+  void startNewGame() {
+    const std::string ping = "ping " + std::to_string(++games);
+    for (PipedProgram* program : {&engine, &partner}) {
+      program->send("new\n" + ping + "\n");
+      program->readUntil("pong " + std::to_string(games));
+    }
+    partner.send("go\n");
+    whiteMove = moveOrResult(partner).substr(5);
+    plies = 0;
+  }
+
+  PipedProgram engine;
+  PipedProgram partner;
+  long plyCap;
+  long plies = 0;
+  long games = 0;
+  std::string whiteMove;
 };
 
 // An xboard engine in the controlled game of the growth measurement: it chooses, its choice is
@@ -255,6 +323,43 @@ int runLatency(const CommandLine& options) {
   return 0;
 }
 
+int runUsermove(const CommandLine& options) {
+  const long rounds = options['r'], samples = options['n'], warmUp = options['w'];
+  std::vector<double> engineMedians, floorMedians;
+  for (long round = 1; round <= rounds; ++round) {
+    UsermovePlayer engine(options.paths[0], options['c']);
+    PipedProgram floor("floor", {options.paths[1]});
+    floor.readLine();  // the start-up line
+    auto floorPly = [&floor] {
+      const auto start = Clock::now();
+      floor.send("usermove e2e4\n");
+      floor.readUntil("move ");
+      return microsSince(start);
+    };
+    for (long k = 0; k < warmUp; ++k) {
+      (void)engine.playPly();
+      (void)floorPly();
+    }
+    std::vector<double> engineSamples, floorSamples;
+    // In alternating blocks, as the latency mode plays them: a program woken after a long
+    // sleep pays for its wake-up.
+    while (engineSamples.size() < static_cast<size_t>(samples)) {
+      for (long k = 0; k < options['b']; ++k) {
+        if (const auto micros = engine.playPly()) engineSamples.push_back(*micros);
+      }
+      for (long k = 0; k < options['b']; ++k) floorSamples.push_back(floorPly());
+    }
+    engineMedians.push_back(median(engineSamples));
+    floorMedians.push_back(median(floorSamples));
+    std::printf("round %ld: engine median %.2f us, floor median %.2f us, ratio %.2f\n", round, engineMedians.back(),
+                floorMedians.back(), engineMedians.back() / floorMedians.back());
+  }
+  const double engineMedian = median(engineMedians), floorMedian = median(floorMedians);
+  std::printf("usermove ratio %.3f engine_us %.2f floor_us %.2f\n", engineMedian / floorMedian, engineMedian,
+              floorMedian);
+  return 0;
+}
+
 int runGrowth(const CommandLine& options) {
   const long runs = options['r'], length = options['l'], window = options['W'];
   if (window < 1 || length % window != 0 || length < 2 * window)
@@ -357,6 +462,7 @@ int runUci(const CommandLine& options) {
 
 int usage() {
   std::cerr << "usage: lockstep latency [-r rounds] [-n samples] [-w warm-up] [-c cap] [-b block] ENGINE FLOOR\n"
+               "       lockstep usermove [-r rounds] [-n samples] [-w warm-up] [-c cap] [-b block] ENGINE FLOOR\n"
                "       lockstep growth [-r runs] [-l plies] [-W window] ENGINE\n"
                "       lockstep uci [-r rounds] [-p plies] [-w warm-up] [-W window] [-o OPTION]... UCI_ENGINE "
                "FLOOR\n";
@@ -373,6 +479,10 @@ int main(int argc, char* argv[]) {
     if (mode == "latency") {
       const CommandLine options(argc, argv, {{'r', 5}, {'n', 20000}, {'w', 2000}, {'c', 400}, {'b', 100}});
       return options.paths.size() == 2 ? runLatency(options) : usage();
+    }
+    if (mode == "usermove") {
+      const CommandLine options(argc, argv, {{'r', 5}, {'n', 20000}, {'w', 2000}, {'c', 400}, {'b', 100}});
+      return options.paths.size() == 2 ? runUsermove(options) : usage();
     }
     if (mode == "growth") {
       const CommandLine options(argc, argv, {{'r', 3}, {'l', 20000}, {'W', 1000}});

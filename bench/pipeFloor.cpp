@@ -3,7 +3,8 @@
 // engine can answer faster through the same conversation; the lock-step timer divides the
 // engine's round trips by this program's.
 //
-// xboard (default): announces itself with a feature line, answers every "go" with "move a2a3".
+// xboard (default): announces itself with a feature line, answers every "go" (and protocol 2's
+// "usermove") with "move a2a3".
 // --uci: answers "uci" with "uciok", "isready" with "readyok", every "go" with "bestmove a2a3".
 // Every other line is read and ignored; "quit" or the end of input ends it.
 #include <iostream>
@@ -23,7 +24,7 @@ int main(int argc, char* argv[]) {
   std::string line;
   while (std::getline(std::cin, line)) {
     const std::string_view command = line;
-    if (command.starts_with("go")) {
+    if (command.starts_with("go") || (!uci && command.starts_with("usermove"))) {
       say(uci ? "bestmove a2a3" : "move a2a3");
     } else if (uci && command == "uci") {
       say("id name pipe floor");

@@ -18,7 +18,7 @@
 #      runs at one of two speeds about 2x apart and stays at either for several runs, so a median
 #      of the rounds jumps with the count of slow ones; the mean of the logarithms moves less.
 #   3. From outside, over pipes (bench/lockstep and bench/pipe_floor): the xboard round trip
-#      "go" -> "move ..." against the pipe floor, plies per second and bytes per ply of piped
+#      "go" -> "move ..." against the pipe floor (and protocol 2's "usermove" -> "move ..."), plies per second and bytes per ply of piped
 #      games, the growth of a move's cost over a 20,000-ply game, and the UCI round trip of a
 #      300-ply game (position, go, bestmove) against the floor and its growth, also with the
 #      options MultiPV 5 and Ponder on. Each engine is measured against a floor of its own run.
@@ -156,6 +156,10 @@ for side in "${sides[@]}"; do
   echo "bench: xboard round trip, $side"
   "${pin[@]}" "$lockstep" latency "${dir[$side]}/tarnwick" "$floor" | tee "$out/$side-latency.txt"
 done
+# Protocol 2's round trip (usermove -> move), beside protocol 1's; the previous release has no
+# --protocol 2.
+echo "bench: xboard protocol 2 round trip, current"
+"${pin[@]}" "$lockstep" usermove "${dir[current]}/tarnwick" "$floor" | tee "$out/current-usermove.txt"
 
 # Piped batches: plies per second of 200 games of "new" and 300 "go" (median of 5 runs), and
 # the peak resident memory per ply of one game of 20,000 "go" over that of a start and quit.
@@ -297,6 +301,8 @@ pair() { echo "$(field "$1" "$out/current-$2.txt") $(field "$1" "$out/previous-$
 # shellcheck disable=SC2046
 row "xboard go -> move round trip" $(pair ratio latency) \
   "times the pipe floor (current $(field engine_us "$out/current-latency.txt") us against $(field floor_us "$out/current-latency.txt") us, difference $(field difference_us "$out/current-latency.txt") us; target <= 1.5)"
+row "xboard 2 usermove -> move" "$(field ratio "$out/current-usermove.txt")" - \
+  "times the pipe floor, --protocol 2 (current $(field engine_us "$out/current-usermove.txt") us against $(field floor_us "$out/current-usermove.txt") us)"
 row "piped games of 300 go" "${pliesPerSecond[current]}" "${pliesPerSecond[previous]:--}" "plies/s (median of 5 batches of 200 games)"
 row "long game, memory" "${bytesPerPly[current]}" "${bytesPerPly[previous]:--}" \
   "bytes/ply of peak resident memory (${longPliesOf[current]} plies)"

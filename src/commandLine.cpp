@@ -74,8 +74,23 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments, Protoc
       }
       continue;
     }
+    if (protocol == Protocol::xboard) {
+      if (const auto version = optionValue(arguments, i, "--protocol", missing)) {
+        if (missing) return refusal("option '--protocol' needs a version: 1 or 2");
+        if (*version != "1" && *version != "2") {
+          return refusal("invalid version for '--protocol': '" + std::string(*version) + "' (1 or 2)");
+        }
+        line.protocolVersion = *version == "2" ? 2 : 1;
+        continue;
+      }
+    }
     return refusal(argument.starts_with("-") ? "unknown option '" + std::string(argument) + "'"
                                              : "unexpected argument '" + std::string(argument) + "'");
+  }
+  for (const Fault& fault : line.faults) {
+    if (needsProtocolTwo(fault.kind) && line.protocolVersion != 2) {
+      return refusal("fault kind '" + std::string(faultKindName(fault.kind)) + "' needs '--protocol 2'");
+    }
   }
   return line;
 }
@@ -85,7 +100,8 @@ std::string usageText(const ProgramDescription& program) {
   usage.append(program.name)
       .append(" [--frozen-clock SECONDS] [--fault KIND[@PLY[+]][=VALUE]]...\n")
       .append(program.name.size() + 8, ' ')
-      .append("[--think MS|clock]\n       ")
+      .append(program.kind == Protocol::xboard ? "[--think MS|clock] [--protocol 1|2]\n       "
+                                               : "[--think MS|clock]\n       ")
       .append(program.name)
       .append(" --help | --version\n");
   return usage;
@@ -113,6 +129,10 @@ std::string helpText(const ProgramDescription& program) {
           "  --fault KIND[@PLY[+]][=VALUE], --think MS|clock\n"
           "                          misbehave on purpose, or take time to answer, for testing\n"
           "                          chess software (the manual has the kinds)\n")
+      .append(program.kind == Protocol::xboard
+                  ? "  --protocol 1|2          the xboard protocol's version: 1, the default, or 2 (with\n"
+                    "                          feature, ping, setboard, usermove, analyze, thinking output)\n"
+                  : "")
       .append(
           "  --help                  print this help and exit\n"
           "  --version               print the version and the licence and exit\n"
@@ -124,7 +144,7 @@ std::string helpText(const ProgramDescription& program) {
 }
 
 std::optional<int> prepareStart(const ProgramDescription& program, int argc, char* argv[], Game& game,
-                                std::ostream& out, std::ostream& err) {
+                                std::ostream& out, std::ostream& err, int* protocolVersion) {
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   CommandLine line = parseCommandLine(arguments, program.kind);
   switch (line.action) {
@@ -140,6 +160,7 @@ std::optional<int> prepareStart(const ProgramDescription& program, int argc, cha
     case CommandLine::Action::startEngine:
       break;
   }
+  if (protocolVersion != nullptr) *protocolVersion = line.protocolVersion;
   if (line.frozenSeconds) {
     const std::int64_t seconds = *line.frozenSeconds;
     game.clock = [seconds] { return seconds; };

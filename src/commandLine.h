@@ -35,11 +35,13 @@ struct CommandLine {
   std::string refusal;                        // with refuse: what was wrong, as one line
   std::vector<Fault> faults;                  // --fault, in the order given
   std::optional<ThinkTime> think;             // --think, the last one given
+  int protocolVersion = 1;                    // --protocol: the xboard protocol's version, 1 or 2
 };
 
 // Reads the arguments after the program's name, for a program of `protocol`. --help and
 // --version end the reading where they stand; the first argument that is no option, or an
-// option with a bad value, is refused.
+// option with a bad value, is refused, and so is a fault kind of protocol 2 without
+// --protocol 2. Only the xboard program has --protocol.
 [[nodiscard]] CommandLine parseCommandLine(std::span<const std::string_view> arguments,
                                            Protocol protocol = Protocol::xboard);
 
@@ -47,7 +49,8 @@ struct CommandLine {
 [[nodiscard]] std::string helpText(const ProgramDescription& program);
 
 // Does what the command line asks before the engine starts: prints the help or the version to
-// `out`, or a refusal and the usage to `err`, or freezes the game's clock and sets the faults. Returns the exit
+// `out`, or a refusal and the usage to `err`, or freezes the game's clock and sets the faults
+// (and, for the xboard program, the protocol's version in `protocolVersion`). Returns the exit
 // status when the program must end now, nothing when the engine is to start.
 [[nodiscard]] std::optional<int> prepareStart(const ProgramDescription& program, int argc, char* argv[], Game& game,
-                                              std::ostream& out, std::ostream& err);
+                                              std::ostream& out, std::ostream& err, int* protocolVersion = nullptr);

@@ -22,7 +22,7 @@ namespace {
 struct KindName {
   std::string_view name;
   enum class Value : std::uint8_t { none, milliseconds, status, count, bytes } value;
-  char only;  // the one protocol that has it: 'x' (xboard), 'u' (UCI), or 0 for both
+  char only;  // the one protocol that has it: 'x' (xboard), 'u' (UCI), '2' (xboard's protocol 2), or 0 for both
 };
 
 using V = KindName::Value;
@@ -35,7 +35,7 @@ constexpr KindName kindNames[] = {
     {"spaces", V::none, 'u'},    {"crlf", V::none, 0},         {"slowstart", V::milliseconds, 0},
     {"nouciok", V::none, 'u'},   {"noreadyok", V::none, 'u'},  {"slowquit", V::milliseconds, 0},
     {"noquit", V::none, 0},      {"claim", V::none, 'x'},      {"resign", V::none, 'x'},
-    {"offerdraw", V::none, 'x'}, {"refuse", V::none, 'x'},
+    {"offerdraw", V::none, 'x'}, {"refuse", V::none, 'x'},     {"nopong", V::none, '2'},
 };
 
 constexpr std::int64_t maxMilliseconds = 86'400'000;  // a day
@@ -122,6 +122,10 @@ std::optional<std::int64_t> wholeNumber(std::string_view text, std::int64_t low,
   return number;
 }
 
+bool needsProtocolTwo(FaultKind kind) { return kindNames[static_cast<int>(kind)].only == '2'; }
+
+std::string_view faultKindName(FaultKind kind) { return kindNames[static_cast<int>(kind)].name; }
+
 std::optional<Fault> parseFault(std::string_view text, Protocol protocol, std::string& why) {
   const std::string_view name = text.substr(0, text.find_first_of("@="));
   const KindName* known = nullptr;
@@ -133,7 +137,9 @@ std::optional<Fault> parseFault(std::string_view text, Protocol protocol, std::s
     return std::nullopt;
   }
   why.assign("fault kind '").append(name).append("' ");
-  if (known->only != 0 && known->only != (protocol == Protocol::uci ? 'u' : 'x')) {
+  // A kind of protocol 2 is the xboard program's; the command line checks the version.
+  const char only = known->only == '2' ? 'x' : known->only;
+  if (only != 0 && only != (protocol == Protocol::uci ? 'u' : 'x')) {
     why.append("is for the ").append(protocol == Protocol::uci ? "xboard" : "UCI").append(" program only");
     return std::nullopt;
   }
@@ -291,6 +297,22 @@ void Faults::releaseNow() {
   holding = false;
   const Held reply = std::move(held);
   if (stillWanted(reply)) deliver(reply);
+  if (!reply.after.empty()) writeLines(reply.after);
+}
+
+void Faults::answerPing(const std::string& pong) {
+  pongRefused = pongRefused || firing(FaultKind::nopong, ply()) != nullptr;
+  if (pongRefused) return;
+  dropWithdrawnMove();
+  if (holding && held.game != nullptr) {
+    held.after.append(held.after.empty() ? "" : "\n").append(pong);
+  } else {
+    writeLines(pong);
+  }
+}
+
+void Faults::dropWithdrawnMove() {
+  if (holding && held.game != nullptr && !stillWanted(held)) releaseNow();
 }
 
 bool Faults::stillWanted(const Held& reply) const {

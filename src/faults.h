@@ -42,7 +42,8 @@ enum class FaultKind {
   claim,
   resign,
   offerdraw,
-  refuse
+  refuse,
+  nopong
 };
 
 // One --fault: its kind, the ply from which it fires, whether it fires at every reply from there
@@ -67,6 +68,10 @@ struct ThinkTime {
 // Reads one --fault's text for a program of `protocol`; nothing, with `why` saying what is
 // wrong, for an unknown kind, a kind of the other protocol, a bad ply or a bad value.
 [[nodiscard]] std::optional<Fault> parseFault(std::string_view text, Protocol protocol, std::string& why);
+// True for a kind that only xboard's protocol 2 has (nopong): refused under protocol 1.
+[[nodiscard]] bool needsProtocolTwo(FaultKind kind);
+// The kind's name, as --fault gives it.
+[[nodiscard]] std::string_view faultKindName(FaultKind kind);
 // Reads --think's value: a whole number of milliseconds or "clock".
 [[nodiscard]] std::optional<ThinkTime> parseThink(std::string_view text, std::string& why);
 
@@ -134,6 +139,13 @@ class Faults {
   // up; UCI: a new line).
   void newGame();
 
+  // Protocol 2: the pong for a ping, unless nopong has fired: written after the move reply held
+  // now, if there is one (or at once when it has been withdrawn), otherwise at once.
+  void answerPing(const std::string& pong);
+  // Protocol 2: a held move that the game no longer wants (force, new, undo...) is dropped now,
+  // so that the lines waiting for it are written without waiting for its time.
+  void dropWithdrawnMove();
+
   // A held reply, if there is one, is written now ("stop", xboard's "?").
   void releaseNow();
   // True while a move reply is held back.
@@ -160,6 +172,7 @@ class Faults {
     Game* game = nullptr;       // xboard: the game it is for, at `node` of its `games`th game
     const Move* node = nullptr;
     unsigned games = 0;
+    std::string after;  // protocol 2: lines written after it, or when it is dropped (pongs)
   };
 
   [[nodiscard]] int ply() const;
@@ -188,6 +201,7 @@ class Faults {
   bool crlf = false;
   bool spaces = false;
   bool readyRefused = false;
+  bool pongRefused = false;
   int lastReplyPly = -1;
   int replyPly = -1;  // while a reply is written: the ply of the position it answers
   int plyBase = 0;

@@ -7,6 +7,7 @@
 #include "board.h"
 #include "faults.h"
 #include "game.h"
+#include "xboard2FrontEnd.h"
 
 namespace {
 Game* newXboardGame() {
@@ -19,6 +20,15 @@ Game* newXboardGame() {
 int eColor = 0;
 Game* currentGame = newXboardGame();
 bool editMode = false;
+Xboard2FrontEnd* protocolTwo = nullptr;
+
+void playMoveAs(const std::string& move, const std::string& written) {
+  currentGame->goActualLayout();
+  currentGame->move(move);
+  handleOutput("move " + written);
+  currentGame->commitMove();
+  currentGame->endGame();
+}
 
 namespace {
 bool startsWith(const std::string& line, std::string_view word) { return line.compare(0, word.size(), word) == 0; }
@@ -39,23 +49,7 @@ void handleEditLine(const std::string& input) {
   }
 }
 
-void playMove(const std::string& reply) {
-  currentGame->goActualLayout();
-  currentGame->move(reply);
-  handleOutput("move " + reply);
-  currentGame->commitMove();
-  currentGame->endGame();
-}
-
-// When the engine is to move and has a legal move, it plays it at once and announces it (or as
-// the faults of the run say, when there are any).
-void engineReply() {
-  if (activeFaults != nullptr && activeFaults->holdingMove()) return;
-  const std::string reply = currentGame->chooseMove();
-  if (reply.starts_with(noMove)) return;
-  if (activeFaults != nullptr) return activeFaults->answerXboardMove(*currentGame, reply);
-  playMove(reply);
-}
+void playMove(const std::string& reply) { playMoveAs(reply, reply); }
 
 void opponentMove(const std::string& input) {
   currentGame->goActualLayout();
@@ -72,6 +66,19 @@ void opponentMove(const std::string& input) {
   }
 }
 }  // namespace
+
+// When the engine is to move and has a legal move, it plays it at once and announces it (or as
+// the faults of the run say, when there are any); protocol 2 may hold the reply back and
+// announces the move in its own way.
+void engineReply() {
+  if (protocolTwo != nullptr && !protocolTwo->mayReply()) return;
+  if (activeFaults != nullptr && activeFaults->holdingMove()) return;
+  const std::string reply = currentGame->chooseMove();
+  if (reply.starts_with(noMove)) return;
+  if (activeFaults != nullptr) return activeFaults->answerXboardMove(*currentGame, reply);
+  if (protocolTwo != nullptr) return protocolTwo->play(reply);
+  playMove(reply);
+}
 
 bool handleInput(std::string input) {
   if (editMode) {
@@ -123,6 +130,7 @@ bool handleInput(std::string input) {
 void handleInputLine(std::string line) {
   static std::string last;
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (protocolTwo != nullptr) return protocolTwo->handleLine(line);
   if (line.empty()) {
     line = last;
   } else {
@@ -149,6 +157,7 @@ void announceResult(GameResult result) {
 int gamePly() { return static_cast<int>(currentGame->moveTree->current->turn - currentGame->moveTree->root->turn); }
 
 void greet() {
+  if (protocolTwo != nullptr) return protocolTwo->greet();
   if (activeFaults == nullptr) {
     handleOutput(featureLine);
     return;

@@ -12,6 +12,7 @@
 
 #include "fenRecord.h"
 #include "game.h"
+#include "moveScores.h"
 
 // The line the native program writes when it starts, before anything is asked.
 [[nodiscard]] std::string uciGreeting();
@@ -73,25 +74,6 @@ class UciFrontEnd {
   bool playMoves(const Tokens& moves, std::size_t from);
   // A five-character move text names a promotion: a pawn's move to the last rank.
   [[nodiscard]] bool promotionFits(const std::string& text) const;
-
-  // A legal move and its score from the engine's side after it.
-  struct ScoredLine {
-    MoveText move;
-    long centipawns = 0;  // 0 as well for a move that stalemates
-    bool mates = false;
-    std::uint16_t order = 0;  // the place in candidate order, from 1
-  };
-  // The line of `move`, just played, from the balance of the position after it: a move after
-  // which the opponent has no legal move mates or scores 0. `sure` says that the opponent has a
-  // legal move unless its king is attacked (`checked`), so that only a check needs the search.
-  [[nodiscard]] ScoredLine scored(const MoveText& move, const PositionBalance& terms, bool sure, bool checked,
-                                  int side);
-  // The line of `move`, played and taken back, its position counted whole.
-  [[nodiscard]] ScoredLine scoreAfter(const std::string& move, int side);
-  // The `wanted` best lines of the legal moves (of those in `allowed`, unless it is empty), best
-  // first, equal scores in candidate order, once chooseMove has recorded the legal moves.
-  [[nodiscard]] std::vector<ScoredLine> scoreLegalMoves(const std::vector<std::string>& allowed, std::size_t wanted,
-                                                        int side);
 
   // The start position of the line, and its text, as positionText writes it.
   FenRecord lineRecord;

@@ -271,6 +271,73 @@ const std::vector<Row>& xboardRows() {
   return rows;
 }
 
+// Protocol 2: the same kinds, after the features and with the protocol's own commands; the
+// engine answers usermove e2e4 at ply 1.
+const std::vector<Row>& protocolTwoRows() {
+  const std::string start = "xboard\nprotover 2\nnew\nusermove e2e4\n";
+  static const std::vector<Row> rows = [&] {
+    std::vector<Row> table = {
+        {"illegal",
+         {"--fault", "illegal"},
+         start,
+         {"feature done=1", "move "},
+         {},
+         0ms,
+         0,
+         false,
+         [](const RunResult& r) { EXPECT_FALSE(isLegalAfter({"e2e4"}, movesAfter(r.lines(), "move ").at(0))); }},
+        {"malformed", {"--fault", "malformed"}, start, {"move z9z9"}},
+        {"silent", {"--fault", "silent"}, start + "ping 1\n", {"pong 1"}, {"move "}},
+        {"mute", {"--fault", "mute@1"}, start + "ping 1\n", {"feature done=1"}, {"move ", "pong"}},
+        {"late", {"--fault", "late=300"}, start + "ping 1\n", {"move ", "pong 1"}, {}, 300ms},
+        {"crash", {"--fault", "crash"}, start, {"feature done=1"}, {"move "}, 0ms, aborted},
+        {"exit", {"--fault", "exit=7"}, start, {"feature done=1"}, {"move "}, 0ms, 7},
+        {"noise", {"--fault", "noise"}, start, {noise, "move "}},
+        {"flood", {"--fault", "flood=2"}, "post\n" + start, {"1 0 0 1 ", "1 0 0 2 ", "1 ", "move "}, {"1 0 0 3 "}},
+        {"longline", {"--fault", "longline=5000"}, start, {"1 0 0 0 ", "move "}},
+        {"crlf",
+         {"--fault", "crlf@1"},
+         start,
+         {"feature done=1", "move "},
+         {},
+         0ms,
+         0,
+         false,
+         [](const RunResult& r) { EXPECT_TRUE(r.lines().back().ends_with('\r')) << r.out; }},
+        {"slowstart",
+         {"--fault", "slowstart=300"},
+         start + "ping 1\n",
+         {"feature ping=1", "feature done=1", "move ", "pong 1"},
+         {},
+         300ms},
+        {"slowquit", {"--fault", "slowquit=300"}, start + "quit\n", {"move "}, {}, 300ms},
+        {"noquit", {"--fault", "noquit"}, start + "quit\n", {"move "}, {}, 0ms, 0, true},
+        {"claim", {"--fault", "claim"}, start, {"0-1 {Black mates}"}, {"move "}},
+        {"resign", {"--fault", "resign"}, start, {"resign"}, {"move "}},
+        {"offerdraw", {"--fault", "offerdraw"}, start, {"offer draw", "move "}},
+        {"refuse", {"--fault", "refuse@2"}, start + "usermove d2d4\n", {"move ", "Illegal move: d2d4"}},
+        {"nopong",
+         {"--fault", "nopong@1"},
+         "xboard\nprotover 2\nping 1\nnew\nusermove e2e4\nping 2\n",
+         {"pong 1", "move "},
+         {"pong 2"}},
+        {"think", {"--think", "300"}, start + "ping 1\n", {"move ", "pong 1"}, {}, 300ms},
+        {"think clock: level, time",
+         {"--think", "clock"},
+         "level 4 0:01 0\ntime 100\notim 100\n" + start,
+         {"move "},
+         {"Error"},
+         250ms},
+        {"think clock: st", {"--think", "clock"}, "st 1\n" + start, {"move "}, {"Error"}, 1000ms},
+        {"? moves now", {"--think", "20000"}, start + "?\n", {"move "}, {"Error"}},
+        {"force while thinking", {"--think", "300"}, start + "force\nping 1\n", {"pong 1"}, {"move "}},
+    };
+    for (Row& row : table) row.options.insert(row.options.begin(), {"--protocol", "2"});
+    return table;
+  }();
+  return rows;
+}
+
 constexpr const char* startGo = "position startpos\ngo\n";
 
 const std::vector<Row>& uciRows() {
@@ -468,6 +535,10 @@ const std::vector<Row>& uciRows() {
 
 TEST(XboardFaults, EveryKindAtTheReplyItFiresOn) {
   for (const Row& row : xboardRows()) checkRow(engineBinary(), row);
+}
+
+TEST(XboardFaults, EveryKindUnderProtocolTwo) {
+  for (const Row& row : protocolTwoRows()) checkRow(engineBinary(), row);
 }
 
 TEST(UciFaults, EveryKindAtTheReplyItFiresOn) {

@@ -7,12 +7,16 @@
 #include "faults.h"
 #include "frontEnd.h"
 #include "webEntry.h"
+#include "xboard2FrontEnd.h"
 
 int main(int argc, char* argv[]) {
   web::captureOutput();
-  if (const auto status = prepareStart(xboardProgram, argc, argv, *currentGame, std::cout, std::cerr)) {
+  int protocolVersion = 1;
+  if (const auto status =
+          prepareStart(xboardProgram, argc, argv, *currentGame, std::cout, std::cerr, &protocolVersion)) {
     return web::endRun(*status);
   }
+  if (protocolVersion == 2) protocolTwo = new Xboard2FrontEnd(*currentGame);
   if (activeFaults != nullptr) {
     activeFaults->handler = [](const std::string& line) {
       handleInputLine(line);

@@ -26,14 +26,16 @@ skip_without() {
   fi
 }
 
-# Writes $work/engine.sh, which runs ENGINE. It keeps a copy of everything the engine writes
+# Writes $work/engine.sh, which runs ENGINE with ARGS. It keeps a copy of everything the engine writes
 # (xboard stops reading at its final "quit", so the result line of the last game may never reach
 # its log) and records the engine's exit status.
 write_engine_wrapper() {
+  local command
+  command=$(printf '%q ' "$@")
   cat >"$work/engine.sh" <<EOF
 #!/usr/bin/env bash
 echo start >>"$work/engine.status"
-"$1" 2>>"$work/engine.stderr" | tee -a "$work/engine.out"
+$command 2>>"$work/engine.stderr" | tee -a "$work/engine.out"
 echo "exit \${PIPESTATUS[0]}" >>"$work/engine.status"
 EOF
   chmod +x "$work/engine.sh"
@@ -41,10 +43,11 @@ EOF
   : >"$work/engine.out"
 }
 
-# Plays two games, FIRST (an xboard command line, run in $work) against fairymax, with xboard's
-# legality testing and draw adjudication on, and fails when xboard does not finish within
-# SECONDS. DISPLAY_BASE is the first X display tried: two matches started in the same instant
-# with the same base can pick the same display.
+# Plays two games, FIRST (an xboard command line, run in $work) against fairymax (or the
+# command line in `second`), with xboard's legality testing and draw adjudication on and
+# xboard's OPTIONS after the others, and fails when xboard does not finish within SECONDS.
+# DISPLAY_BASE is the first X display tried: two matches started in the same instant with the
+# same base can pick the same display.
 #
 # xboard's own settings file is kept out of the way by the scratch HOME. Without
 # -popupExitMessage false xboard waits on its final-score popup; -matchPause avoids the 10 s
@@ -52,14 +55,15 @@ EOF
 # on "computer"; -engineDebugOutput 1 keeps xboard from mangling the engine's lines in the log.
 play_match() {
   local first=$1 seconds=$2 display_base=$3 status
+  shift 3
   mkdir -p "$work/home"
   HOME=$work/home timeout "$seconds" xvfb-run -n "$display_base" -a -s "-screen 0 800x600x24" xboard -noGUI \
-    -mg 2 -fcp "$first" -fd "$work" -scp fairymax -sd "$work" -secondComputerString "" \
+    -mg 2 -fcp "$first" -fd "$work" -scp "${second:-fairymax}" -sd "$work" -secondComputerString "" \
     -saveSettingsOnExit false -popupExitMessage false -matchPause 200 \
     -testLegality true -checkMates true -testClaims true \
     -materialDraws true -ruleMoves 50 -repeatsToDraw 3 -adjudicateDrawMoves 300 \
     -tc 0:10 -inc 0.1 -autoCallFlag true \
-    -saveGameFile "$work/games.pgn" -debug -nameOfDebugFile "$work/xboard.debug" -engineDebugOutput 1 \
+    -saveGameFile "$work/games.pgn" -debug -nameOfDebugFile "$work/xboard.debug" -engineDebugOutput 1 "$@" \
     >"$work/xboard.out" 2>&1
   status=$?
   if [ "$status" -eq 124 ]; then

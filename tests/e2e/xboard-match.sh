@@ -7,12 +7,18 @@
 # recorded, a mate or stalemate Tarnwick did not announce, a crash (the engine runs through a
 # wrapper that records its exit status) and anything the engine wrote to stderr (sanitizer
 # reports among them).
-# Usage: xboard-match.sh ENGINE WORK_DIR
+#
+# With MODE protocol2 the engine runs as "tarnwick --protocol 2" with xboard showing its
+# thinking output, and the match also fails without the protocol's handshake, pongs and thinking
+# lines; with chess960 the same in xboard's -variant fischerandom, against a second Tarnwick
+# (fairymax has no Chess960).
+# Usage: xboard-match.sh ENGINE WORK_DIR [protocol2|chess960]
 # Exit status: 0 passed, 1 failed, 77 skipped (xboard, fairymax or Xvfb is not installed).
 set -uo pipefail
 
 engine=${1:?engine binary}
 work=${2:?work directory}
+mode=${3:-}
 export PATH=$PATH:/usr/games
 # shellcheck source-path=SCRIPTDIR source=xboard-match-lib.sh
 source "$(dirname "$0")/xboard-match-lib.sh"
@@ -25,10 +31,30 @@ rm -rf "$work"
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
-write_engine_wrapper "$engine"
-# The display numbers from 99 up; polyglot-match.sh, which may run at the same time, takes its
-# own from 150 up.
-play_match "$work/engine.sh" 150 99
+# The display numbers from 99 up (protocol 2's from 120, Chess960's from 130); polyglot-match.sh,
+# which may run at the same time, takes its own from 150 up.
+case $mode in
+  protocol2)
+    write_engine_wrapper "$engine" --protocol 2
+    play_match "$work/engine.sh" 150 120 -showThinking true
+    ;;
+  chess960)
+    write_engine_wrapper "$engine" --protocol 2
+    second="$engine --protocol 2"
+    play_match "$work/engine.sh" 150 130 -showThinking true -variant fischerandom
+    ;;
+  *)
+    write_engine_wrapper "$engine"
+    play_match "$work/engine.sh" 150 99
+    ;;
+esac
+if [ -n "$mode" ]; then
+  for wanted in '<first : feature ping=1 ' '<first : feature done=1' '<first : pong ' '<first : 1 -?[0-9]+ [0-9]+ [0-9]+ '; do
+    grep -qE "^[0-9]+ $wanted" "$work/xboard.debug" || fail "xboard's log has no line '$wanted'"
+  done
+  [ "$mode" = chess960 ] && ! grep -qE '^[0-9]+ >first : variant fischerandom' "$work/xboard.debug" &&
+    fail "xboard did not ask for Chess960"
+fi
 check_engine_exits
 check_refusals Tarnwick
 games=$(pgn_games)
