@@ -146,7 +146,7 @@ bool Xboard2FrontEnd::mayReply() {
 }
 
 void Xboard2FrontEnd::features() {
-  if (activeFaults != nullptr) return activeFaults->finishHandshake(featureLines());
+  if (activeFaults != nullptr) return activeFaults->finishHandshake(featureLines(), true);
   handleOutput(featureLines());
 }
 
