@@ -109,7 +109,8 @@ class UciFrontEnd {
   int multiPv = 1;
   bool ponder = false;
 
-  std::string heldBestMove;  // empty when no search is held open
-  std::string heldInfo;      // the held search's info lines
+  std::string heldBestMove;    // empty when no search is held open
+  std::string heldInfo;        // the held search's info lines
+  std::int64_t heldSince = 0;  // the game's microseconds when they were written
   bool holdingInfinite = false;
 };

@@ -16,6 +16,7 @@
 #include "engineProcess.h"
 #include "fen.h"
 #include "game.h"
+#include "uciFrontEnd.h"
 
 using tarnwick::test::engineBinary;
 using tarnwick::test::EngineSession;
@@ -163,15 +164,26 @@ const std::vector<Row>& xboardRows() {
        0,
        false,
        [](const RunResult& r) { EXPECT_EQ(r.out, ""); }},
+      {"mute after the handshake",
+       {"--fault", "mute@1"},
+       "e2e4\nfoo\nquit\n",
+       {"feature"},
+       {},
+       0ms,
+       0,
+       false,
+       [](const RunResult& r) { EXPECT_EQ(r.lines().size(), 1U) << r.out; }},
       {"late", {"--fault", "late=300"}, "e2e4\nfoo\n", {"Error (unknown command): foo", "move "}, {}, 300ms},
+      {"late holds through ?", {"--fault", "late=600"}, "e2e4\n?\n", {"move "}, {"Error"}, 600ms},
       {"crash", {"--fault", "crash"}, "e2e4\n", {"feature"}, {"move "}, 0ms, aborted},
       {"exit", {"--fault", "exit=7"}, "e2e4\n", {"feature"}, {"move "}, 0ms, 7},
       {"noise", {"--fault", "noise"}, "e2e4\n", {noise, "move "}},
-      {"flood", {"--fault", "flood=3"}, "e2e4\n", {"1 0 0 1 ", "1 0 0 2 ", "1 0 0 3 ", "move "}, {"1 0 0 4 "}},
+      // Thinking output: ply, score, time (centiseconds, at least 1), nodes, the move.
+      {"flood", {"--fault", "flood=3"}, "e2e4\n", {"1 0 1 1 ", "1 0 1 2 ", "1 0 1 3 ", "move "}, {"1 0 1 4 "}},
       {"longline",
        {"--fault", "longline=5000"},
        "e2e4\nd2d4\n",
-       {"1 0 0 0 ", "move ", "move "},
+       {"1 0 1 0 ", "move ", "move "},
        {},
        0ms,
        0,
@@ -194,6 +206,17 @@ const std::vector<Row>& xboardRows() {
          ASSERT_EQ(lines.size(), 2U);
          EXPECT_FALSE(lines[0].ends_with('\r'));  // the feature line is at ply 0
          EXPECT_TRUE(lines[1].ends_with('\r'));
+       }},
+      {"crlf from the start",
+       {"--fault", "crlf"},
+       "e2e4\n",
+       {"feature", "move "},
+       {},
+       0ms,
+       0,
+       false,
+       [](const RunResult& r) {
+         for (const std::string& line : r.lines()) EXPECT_TRUE(line.ends_with('\r')) << line;
        }},
       {"slowstart",
        {"--fault", "slowstart=300"},
@@ -272,9 +295,22 @@ const std::vector<Row>& xboardRows() {
 }
 
 constexpr const char* startGo = "position startpos\ngo\n";
+// Black mated by the rook on a8: no legal move, whatever the faults.
+constexpr const char* matedGo = "position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1 moves a1a8\ngo\n";
+
+// `line` as the spaces fault writes it: two spaces between words and one at the end.
+std::string spaced(const std::string& line) {
+  std::string result;
+  for (const char c : line) result += c == ' ' ? std::string("  ") : std::string(1, c);
+  return result + " ";
+}
 
 const std::vector<Row>& uciRows() {
   static const std::vector<Row> rows = {
+      {"illegal with the king on its second rank",
+       {"--fault", "illegal"},
+       "position fen 8/8/8/8/8/8/4K3/7k w - - 0 1\ngo\n",
+       {"bestmove e2e4"}},
       {"illegal",
        {"--fault", "illegal"},
        startGo,
@@ -306,6 +342,12 @@ const std::vector<Row>& uciRows() {
        {"readyok", "info depth 1", "bestmove "},
        {},
        300ms},
+      {"late holds through stop",
+       {"--fault", "late=600"},
+       "position startpos\ngo\nstop\nisready\n",
+       {"readyok", "info depth 1", "bestmove "},
+       {},
+       600ms},
       {"crash", {"--fault", "crash"}, "isready\nposition startpos\ngo\n", {"readyok"}, {"bestmove"}, 0ms, aborted},
       {"exit", {"--fault", "exit=7"}, "isready\nposition startpos\ngo\n", {"readyok"}, {"bestmove"}, 0ms, 7},
       {"noise", {"--fault", "noise"}, startGo, {noise, "info depth 1", "bestmove "}},
@@ -347,6 +389,22 @@ const std::vector<Row>& uciRows() {
          EXPECT_TRUE(lines[0].ends_with(" pv " + move + " " + move)) << lines[0];
          EXPECT_FALSE(isLegalAfter({move}, move));
        }},
+      {"badpv with MultiPV 2: the chosen move's line only",
+       {"--fault", "badpv"},
+       "setoption name MultiPV value 2\n" + std::string(startGo),
+       {"info depth 1 multipv 1 ", "info depth 1 multipv 2 ", "bestmove "},
+       {},
+       0ms,
+       0,
+       false,
+       [](const RunResult& r) {
+         const Lines lines = r.lines();
+         ASSERT_EQ(lines.size(), 3U) << r.out;
+         const std::string move = movesAfter(lines, "bestmove ")[0];
+         EXPECT_TRUE(lines[0].ends_with(" pv " + move + " " + move)) << lines[0];
+         const std::string second = lines[1].substr(lines[1].find(" pv ") + 4);
+         EXPECT_TRUE(Board::moveFormat(second) && second != move) << lines[1];
+       }},
       {"badponder",
        {"--fault", "badponder"},
        startGo,
@@ -365,6 +423,35 @@ const std::vector<Row>& uciRows() {
        {"--fault", "spaces"},
        "uci\n" + std::string(startGo),
        {"id  name  Tarnwick  0.3.0 ", "uciok ", "info  depth  1  ", "bestmove  "}},
+      // The line faults at ply 0 change every line from the start, the greeting and the answer
+      // to "uci" included; from ply 1 they leave the handshake as it is.
+      {"spaces from the start", {"--fault", "spaces"}, "isready\n", {spaced(uciGreeting()), "readyok "}},
+      {"mute after the handshake",
+       {"--fault", "mute@1"},
+       "uci\nisready\n" + std::string(startGo) + "position startpos moves e2e4 e7e5\ngo\nisready\n",
+       {"id name", "uciok", "readyok", "info depth 1", "bestmove "},
+       {},
+       0ms,
+       0,
+       false,
+       [](const RunResult& r) {
+         EXPECT_EQ(r.greeting, uciGreeting());
+         EXPECT_EQ(r.lines().back().substr(0, 9), "bestmove ") << r.out;
+         EXPECT_EQ(countStarting(r.lines(), "readyok"), 1U) << r.out;
+       }},
+      {"crlf after the handshake",
+       {"--fault", "crlf@1"},
+       "uci\nposition startpos moves e2e4\ngo\n",
+       {"uciok", "bestmove "},
+       {},
+       0ms,
+       0,
+       false,
+       [](const RunResult& r) {
+         const Lines lines = r.lines();
+         EXPECT_NE(std::find(lines.begin(), lines.end(), "uciok"), lines.end()) << r.out;
+         EXPECT_TRUE(lines.back().ends_with('\r')) << lines.back();
+       }},
       {"crlf",
        {"--fault", "crlf"},
        "uci\n",
@@ -462,6 +549,10 @@ const std::vector<Row>& uciRows() {
        "position startpos\ngo infinite\nisready\nstop\n",
        {"info depth 1", "readyok", "bestmove "}},
       {"quit while thinking", {"--think", "20000"}, "position startpos\ngo\nquit\n", {"bestmove "}},
+      // A side without a move answers at once, whatever the faults.
+      {"mated: illegal", {"--fault", "illegal"}, matedGo, {"info depth 0 score mate 0", "bestmove (none)"}},
+      {"mated: late", {"--fault", "late=86400000"}, matedGo, {"info depth 0 score mate 0", "bestmove (none)"}},
+      {"mated: noise", {"--fault", "noise"}, matedGo, {"info depth 0 score mate 0", "bestmove (none)"}, {noise}},
   };
   return rows;
 }
