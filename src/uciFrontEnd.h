@@ -109,8 +109,9 @@ class UciFrontEnd {
   int multiPv = 1;
   bool ponder = false;
 
-  std::string heldBestMove;    // empty when no search is held open
-  std::string heldInfo;        // the held search's info lines
-  std::int64_t heldSince = 0;  // the game's microseconds when they were written
+  std::string heldBestMove;  // empty when no search is held open
+  std::string heldInfo;      // the held search's info lines
   bool holdingInfinite = false;
+  // The game's microseconds when the held search's info lines were written.
+  std::int64_t heldSince = 0;
 };
