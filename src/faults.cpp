@@ -103,30 +103,37 @@ void writeRaw(const std::string& bytes) {
   std::cout.flush();
 }
 
-// Where the digits of the time that a UCI info line `line` says begin and end; nothing when it
-// says none ("info string" lines say what they quote).
-std::optional<std::pair<std::size_t, std::size_t>> timeDigits(std::string_view line) {
-  if (!line.starts_with("info ") || line.starts_with("info string")) return std::nullopt;
-  const std::size_t field = line.find(" time ");
-  if (field == std::string_view::npos) return std::nullopt;
-  const std::size_t begin = field + 6;
-  const std::size_t end = std::min(line.find(' ', begin), line.size());
-  return std::pair{begin, end};
+// Calls `visit(at, width, said)` for the time of each UCI info line of `lines` that says one
+// ("time T"; an "info string" line says what it quotes): its digits at `at`, `width` of them,
+// saying `said`. Stops when `visit` returns false.
+template <class Visit>
+void forEachInfoTime(std::string_view lines, Visit&& visit) {
+  for (std::size_t start = 0; start < lines.size();) {
+    const std::size_t end = std::min(lines.find('\n', start), lines.size());
+    const std::string_view line = lines.substr(start, end - start);
+    const std::size_t field =
+        line.starts_with("info ") && !line.starts_with("info string") ? line.find(" time ") : std::string_view::npos;
+    if (field != std::string_view::npos) {
+      const std::size_t at = start + field + 6;
+      const std::size_t width = std::min(lines.find_first_of(" \n", at), lines.size()) - at;
+      std::int64_t said = 0;
+      if (std::from_chars(lines.data() + at, lines.data() + at + width, said).ec == std::errc{} &&
+          !visit(at, width, said)) {
+        return;
+      }
+    }
+    start = end + 1;
+  }
 }
 
 // The milliseconds that the first info line of `lines` with a time says; 0 when none says one.
 std::int64_t infoTime(std::string_view lines) {
-  for (std::size_t start = 0; start <= lines.size();) {
-    const std::size_t end = std::min(lines.find('\n', start), lines.size());
-    const std::string_view line = lines.substr(start, end - start);
-    std::int64_t said = 0;
-    if (const auto digits = timeDigits(line)) {
-      (void)std::from_chars(line.data() + digits->first, line.data() + digits->second, said);
-      return said;
-    }
-    start = end + 1;
-  }
-  return 0;
+  std::int64_t first = 0;
+  forEachInfoTime(lines, [&](std::size_t, std::size_t, std::int64_t said) {
+    first = said;
+    return false;
+  });
+  return first;
 }
 
 // Native programs sleep; the browser's cannot, and leaves the wait to its worker.
@@ -234,20 +241,15 @@ std::string illegalMoveIn(const Game& game) {
 
 void addToInfoTimes(std::string& lines, std::int64_t milliseconds) {
   if (milliseconds <= 0) return;
-  for (std::size_t start = 0; start <= lines.size();) {
-    const std::size_t end = std::min(lines.find('\n', start), lines.size());
-    const std::string_view line = std::string_view(lines).substr(start, end - start);
-    std::size_t next = end + 1;
-    std::int64_t said = 0;
-    if (const auto digits = timeDigits(line);
-        digits && std::from_chars(line.data() + digits->first, line.data() + digits->second, said).ec == std::errc{}) {
-      const std::string time = std::to_string(said + milliseconds);
-      const std::size_t width = digits->second - digits->first;
-      lines.replace(start + digits->first, width, time);
-      next += time.size() - width;  // a larger number: never fewer digits
-    }
-    start = next;
-  }
+  std::string stamped;
+  std::size_t copied = 0;
+  forEachInfoTime(lines, [&](std::size_t at, std::size_t width, std::int64_t said) {
+    stamped.append(lines, copied, at - copied).append(std::to_string(said + milliseconds));
+    copied = at + width;
+    return true;
+  });
+  stamped.append(lines, copied);
+  lines = std::move(stamped);
 }
 
 Faults::Faults(Protocol protocol_, std::vector<Fault> faults_, ThinkTime think_)
