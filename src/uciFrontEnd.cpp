@@ -231,7 +231,8 @@ bool UciFrontEnd::handleCommand(std::string_view line) {
     game.resetGame();
     beginLine(startRecord());
   } else if (command == "stop") {
-    // The thinking time ends; a late fault's move still comes only when it is due.
+    // The thinking time ends, and an open search; a late fault's move still comes only when
+    // it is due.
     if (activeFaults != nullptr) activeFaults->stopThinking();
     if (!heldBestMove.empty()) releaseBestMove();
   } else if (command == "ponderhit") {
