@@ -103,6 +103,39 @@ void writeRaw(const std::string& bytes) {
   std::cout.flush();
 }
 
+// Calls `visit(at, width, said)` for the time of each UCI info line of `lines` that says one
+// ("time T"; an "info string" line says what it quotes): its digits at `at`, `width` of them,
+// saying `said`. Stops when `visit` returns false.
+template <class Visit>
+void forEachInfoTime(std::string_view lines, Visit&& visit) {
+  for (std::size_t start = 0; start < lines.size();) {
+    const std::size_t end = std::min(lines.find('\n', start), lines.size());
+    const std::string_view line = lines.substr(start, end - start);
+    const std::size_t field =
+        line.starts_with("info ") && !line.starts_with("info string") ? line.find(" time ") : std::string_view::npos;
+    if (field != std::string_view::npos) {
+      const std::size_t at = start + field + 6;
+      const std::size_t width = std::min(lines.find_first_of(" \n", at), lines.size()) - at;
+      std::int64_t said = 0;
+      if (std::from_chars(lines.data() + at, lines.data() + at + width, said).ec == std::errc{} &&
+          !visit(at, width, said)) {
+        return;
+      }
+    }
+    start = end + 1;
+  }
+}
+
+// The milliseconds that the first info line of `lines` with a time says; 0 when none says one.
+std::int64_t infoTime(std::string_view lines) {
+  std::int64_t first = 0;
+  forEachInfoTime(lines, [&](std::size_t, std::size_t, std::int64_t said) {
+    first = said;
+    return false;
+  });
+  return first;
+}
+
 // Native programs sleep; the browser's cannot, and leaves the wait to its worker.
 void sleepFor(std::int64_t milliseconds) {
 #ifndef __EMSCRIPTEN__
@@ -212,6 +245,19 @@ std::string illegalMoveIn(const Game& game) {
           static_cast<char>('1' + to)};
 }
 
+void addToInfoTimes(std::string& lines, std::int64_t milliseconds) {
+  if (milliseconds <= 0) return;
+  std::string stamped;
+  std::size_t copied = 0;
+  forEachInfoTime(lines, [&](std::size_t at, std::size_t width, std::int64_t said) {
+    stamped.append(lines, copied, at - copied).append(std::to_string(said + milliseconds));
+    copied = at + width;
+    return true;
+  });
+  stamped.append(lines, copied);
+  lines = std::move(stamped);
+}
+
 Faults::Faults(Protocol protocol_, std::vector<Fault> faults_, ThinkTime think_)
     : protocol(protocol_), faults(std::move(faults_)), think(think_) {
   timed = think.mode != ThinkTime::Mode::none || has(FaultKind::late) || has(FaultKind::slowstart);
@@ -241,6 +287,9 @@ void Faults::newGame() {
   lastReplyPly = -1;
   ++gamesStarted;
   for (Fault& fault : faults) fault.firedThisGame = false;
+  // A move held for the last game's position is withdrawn, the pongs waiting for it written (a
+  // UCI reply answers its "go" and still comes).
+  dropWithdrawnMove();
 }
 
 void Faults::noteReply(int atPly) {
@@ -315,6 +364,17 @@ void Faults::dropWithdrawnMove() {
   if (holding && held.game != nullptr && !stillWanted(held)) releaseNow();
 }
 
+void Faults::stopThinking() {
+  if (!holding || held.blocksInput) return;
+  held.due = std::min(held.due, Clock::now() + std::chrono::milliseconds(held.late));
+  fireWhenDue();
+}
+
+bool Faults::holdingMove() {
+  dropWithdrawnMove();
+  return holding && !held.blocksInput;
+}
+
 bool Faults::stillWanted(const Held& reply) const {
   // A held move is played only for the position it was chosen in, while the engine still plays
   // it (an edit begins a new game).
@@ -324,7 +384,17 @@ bool Faults::stillWanted(const Held& reply) const {
 
 void Faults::deliver(const Held& reply) {
   replyPly = reply.ply;
-  if (!reply.text.empty()) writeLines(reply.text);
+  // The milliseconds held, by the game's clock: none when the clock is frozen, so that a frozen
+  // run writes the same bytes every time.
+  const std::int64_t heldFor =
+      reply.timer != nullptr ? std::max<std::int64_t>((reply.timer->microseconds() - reply.askedAt + 999) / 1000, 0)
+                             : 0;
+  std::string text = linesBefore(reply.before, reply.pv, reply.saidMilliseconds + heldFor);
+  std::string rest = reply.text;
+  if (protocol == Protocol::uci) addToInfoTimes(rest, heldFor);
+  if (!text.empty() && !rest.empty()) text += '\n';
+  text += rest;
+  if (!text.empty()) writeLines(text);
   if (!reply.move.empty()) playMove(reply.move);
   if (reply.stopsPlaying) reply.game->playAs = -1;
   replyPly = -1;
@@ -362,14 +432,21 @@ bool Faults::wake() {
 }
 
 namespace {
+#ifndef __EMSCRIPTEN__
 // Lines read by a thread of their own, so that the program can wait for a held reply's time and
-// still answer what arrives meanwhile.
+// still answer what arrives meanwhile. The thread reads the next line only while the queue
+// holds less than `readAhead` bytes (each line counted with its end), so that memory does not
+// grow with what the input sends ahead; a longer line is still handed over whole.
 struct InputQueue {
+  static constexpr std::size_t readAhead = 1 << 16;
   std::mutex mutex;
   std::condition_variable arrived;
+  std::condition_variable taken;
   std::deque<std::string> lines;
+  std::size_t bytes = 0;  // of the lines queued, each with its line end
   bool ended = false;
 };
+#endif
 
 // The input's lines as each protocol ends them: a UCI line at a line feed or a carriage return,
 // which ends it at once (LineReader); an xboard line at a line feed alone, a carriage return
@@ -405,8 +482,15 @@ void Faults::readInput(std::istream& in, const LineHandler& handle) {
   std::thread([&in, inputProtocol = protocol] {
     InputLines input(in, inputProtocol);
     std::string read;
-    while (input.next(read)) {
+    for (;;) {
+      {
+        // The next line is read only when there is room for it.
+        std::unique_lock lock(queue->mutex);
+        queue->taken.wait(lock, [] { return queue->bytes < InputQueue::readAhead; });
+      }
+      if (!input.next(read)) break;
       const std::lock_guard lock(queue->mutex);
+      queue->bytes += read.size() + 1;
       queue->lines.push_back(std::move(read));
       queue->arrived.notify_one();
     }
@@ -423,6 +507,8 @@ void Faults::readInput(std::istream& in, const LineHandler& handle) {
         if (!queue->lines.empty() && !(holding && held.blocksInput)) {
           line = std::move(queue->lines.front());
           queue->lines.pop_front();
+          queue->bytes -= line.size() + 1;
+          queue->taken.notify_one();
           haveLine = true;
           break;
         }
@@ -445,27 +531,38 @@ void Faults::readInput(std::istream& in, const LineHandler& handle) {
 #endif
 }
 
-std::string Faults::linesBefore(int atPly, const std::string& move) {
+Faults::LinesBefore Faults::linesFiring(int atPly) {
+  LinesBefore before;
+  before.noise = firing(FaultKind::noise, atPly) != nullptr;
+  if (const Fault* flood = firing(FaultKind::flood, atPly)) before.flood = flood->value;
+  if (const Fault* longLine = firing(FaultKind::longline, atPly)) before.longline = longLine->value;
+  return before;
+}
+
+std::string Faults::linesBefore(const LinesBefore& before, const std::string& pv, std::int64_t milliseconds) const {
   const bool uci = protocol == Protocol::uci;
+  const std::string time = std::to_string(std::max<std::int64_t>(uci ? milliseconds : (milliseconds + 9) / 10, 1));
   std::string lines;
-  if (firing(FaultKind::noise, atPly) != nullptr) lines.append(noiseLine).push_back('\n');
-  if (const Fault* flood = firing(FaultKind::flood, atPly)) {
-    for (std::int64_t k = 1; k <= flood->value; ++k) {
-      const std::string count = std::to_string(k);
-      if (uci) {
-        lines.append("info depth 1 currmove ").append(move).append(" currmovenumber ").append(count);
-      } else {
-        lines.append("1 0 0 ").append(count).append(" ").append(move);
-      }
-      lines.push_back('\n');
+  if (before.noise) lines.append(noiseLine).push_back('\n');
+  for (std::int64_t k = 1; k <= before.flood; ++k) {
+    const std::string count = std::to_string(k);
+    if (uci) {
+      lines.append("info depth 1 currmove ").append(pv).append(" currmovenumber ").append(count);
+      lines.append(" time ").append(time);
+    } else {
+      lines.append("1 0 ").append(time).append(" ").append(count).append(" ").append(pv);
     }
+    lines.push_back('\n');
   }
-  if (const Fault* longLine = firing(FaultKind::longline, atPly)) {
+  if (before.longline > 0) {
     const std::size_t start = lines.size();
-    lines.append(uci ? "info string " : "1 0 0 0 ");
-    if (!uci) lines.append(move).push_back(' ');
+    if (uci) {
+      lines.append("info string ");
+    } else {
+      lines.append("1 0 ").append(time).append(" 0 ").append(pv).push_back(' ');
+    }
     lines.append(static_cast<std::size_t>(
-                     std::max<std::int64_t>(longLine->value - static_cast<std::int64_t>(lines.size() - start), 0)),
+                     std::max<std::int64_t>(before.longline - static_cast<std::int64_t>(lines.size() - start), 0)),
                  'x');
     lines.push_back('\n');
   }
@@ -515,9 +612,12 @@ void Faults::answerXboardMove(Game& game, const std::string& move) {
   reply.node = game.moveTree->actual;
   reply.games = gamesStarted;
   reply.ply = atPly;
-  reply.text = linesBefore(atPly, move);
-  if (firing(FaultKind::offerdraw, atPly) != nullptr)
-    reply.text.append(reply.text.empty() ? "" : "\n").append("offer draw");
+  reply.late = late != nullptr ? late->value : 0;
+  reply.timer = &game;
+  reply.askedAt = game.microseconds();
+  reply.before = linesFiring(atPly);
+  reply.pv = move;
+  if (firing(FaultKind::offerdraw, atPly) != nullptr) reply.text = "offer draw";
   game.goActualLayout();
   // In place of the move, or nothing: the engine does not play a move it did not announce as its
   // own, and after a claim or resignation it plays on only after "go".
@@ -544,7 +644,7 @@ bool Faults::refusesMove() { return firing(FaultKind::refuse, ply()) != nullptr;
 
 bool Faults::takesCommand(const std::string& line) {
   if (line == "?" && holdingMove()) {
-    releaseNow();
+    stopThinking();
     return true;
   }
   if (think.mode != ThinkTime::Mode::clock) return false;
@@ -584,8 +684,7 @@ bool Faults::answerGo(Game& game, const std::vector<std::string_view>& args, boo
     // After the move, its start square is empty: the same move again is illegal there.
     info.insert(std::min(info.find('\n'), info.size()), " " + move);
   }
-  const std::string before = linesBefore(atPly, move);
-  if (!before.empty()) info = before + "\n" + info;
+  const LinesBefore before = linesFiring(atPly);
   const bool illegal = firing(FaultKind::illegal, atPly) != nullptr;
   const bool malformed = !illegal && firing(FaultKind::malformed, atPly) != nullptr;
   if (illegal || malformed || (firing(FaultKind::badponder, atPly) != nullptr)) {
@@ -593,11 +692,22 @@ bool Faults::answerGo(Game& game, const std::vector<std::string_view>& args, boo
     if (!illegal && !malformed) bestMove.append(" ponder ").append(move);
   }
   const Fault* late = firing(FaultKind::late, atPly);
-  if (open) return true;  // held until "stop" or "ponderhit", as always
-  const std::int64_t delay = thinkMilliseconds(game, &args) + (late != nullptr ? late->value : 0);
-  if (delay == 0) return true;
+  const std::int64_t said = infoTime(info);
+  // An open search is held until "stop" or "ponderhit", as always.
+  const std::int64_t delay = open ? 0 : thinkMilliseconds(game, &args) + (late != nullptr ? late->value : 0);
+  if (delay == 0) {
+    const std::string lines = linesBefore(before, move, said);
+    if (!lines.empty()) info = lines + "\n" + info;
+    return true;
+  }
   Held& reply = hold(delay);
   reply.ply = atPly;
+  reply.late = late != nullptr ? late->value : 0;
+  reply.timer = &game;
+  reply.askedAt = game.microseconds();
+  reply.saidMilliseconds = said;
+  reply.before = before;
+  reply.pv = move;
   reply.text = info + "\n" + bestMove;
   return false;
 }
@@ -608,6 +718,7 @@ void Faults::finishHandshake(const std::string& line, bool greeting) {
   if (const Fault* slow = firing(FaultKind::slowstart, atPly)) {
     Held& reply = hold(slow->value);
     reply.ply = atPly;
+    reply.late = slow->value;  // a slow start does not yield to "stop"
     reply.text = line;
     reply.blocksInput = greeting;
     return;

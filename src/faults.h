@@ -85,6 +85,10 @@ struct ThinkTime {
 // or down the board.
 [[nodiscard]] std::string illegalMoveIn(const Game& game);
 
+// Adds `milliseconds` to the time of every UCI info line of `lines` that says one ("time T"),
+// so that a line written later than it was made says the milliseconds since "go" when written.
+void addToInfoTimes(std::string& lines, std::int64_t milliseconds);
+
 class Faults {
  public:
   using Clock = std::chrono::steady_clock;
@@ -109,16 +113,18 @@ class Faults {
 
   // Reads lines from `in` and hands them to `handle` until it returns false or the input ends;
   // while a reply is held, input is read and handled meanwhile (by a reader thread, started only
-  // when a timing fault or --think is given) and the reply written when due. When the input
-  // ends, a held reply is still written when due.
+  // when a timing fault or --think is given) and the reply written when due. The reader keeps
+  // only a few lines ahead of the program, as reading without the thread does: when they are
+  // not taken it waits, and the input waits in its pipe. When the input ends, a held reply is
+  // still written when due.
   void readInput(std::istream& in, const LineHandler& handle);
 
   // xboard: the engine's move reply, made by playMove unless a fault says otherwise.
   void answerXboardMove(Game& game, const std::string& move);
   // xboard: true when the opponent's legal move at this ply is to be refused.
   [[nodiscard]] bool refusesMove();
-  // xboard: true when the line was taken here: "?" while a move is held, and under --think
-  // clock the clock commands (time, otim, level, st), read silently.
+  // xboard: true when the line was taken here: "?" while a move is held (as "stop" is taken),
+  // and under --think clock the clock commands (time, otim, level, st), read silently.
   [[nodiscard]] bool takesCommand(const std::string& line);
   // UCI: the reply to "go" with a move. Shapes the info lines and the bestmove line by the
   // faults that fire; true when the front end is to write them as usual (at once, or held
@@ -146,10 +152,16 @@ class Faults {
   // so that the lines waiting for it are written without waiting for its time.
   void dropWithdrawnMove();
 
-  // A held reply, if there is one, is written now ("stop", xboard's "?").
+  // A held reply, if there is one, is written now (UCI "quit", the next "go").
   void releaseNow();
-  // True while a move reply is held back.
-  [[nodiscard]] bool holdingMove() const { return holding && !held.blocksInput && stillWanted(held); }
+  // UCI "stop", xboard "?": the thinking time (--think) ends now, so that a reply held for it
+  // alone is written now; a late fault's milliseconds still run from here (or from where the
+  // thinking would have ended, when sooner), and so do a slow start's: those never yield.
+  void stopThinking();
+  // True while a move reply is held back. A move for a position the game has left (another
+  // position, another game, or the engine no longer playing that side) is withdrawn for good:
+  // coming back to the position does not bring it back.
+  [[nodiscard]] bool holdingMove();
 
   // The browser, which cannot wait: a line in (queued while the handshake is held), the time
   // until the next held reply is due (-1 for none) and the step that writes what is due.
@@ -161,12 +173,28 @@ class Faults {
   std::int64_t quitDelay = 0;
 
  private:
+  // The fault lines that fired before a reply (noise, flood=N, longline=BYTES), written when
+  // the reply is, with the time then.
+  struct LinesBefore {
+    bool noise = false;
+    std::int64_t flood = 0;
+    std::int64_t longline = 0;
+  };
+
   // A reply waiting for its time: lines to write, or (xboard) the move to play.
   struct Held {
-    std::string text;  // the reply's lines, written first
+    LinesBefore before;  // written first, for the move `pv`
+    std::string pv;
+    std::string text;  // the reply's lines, written next
     std::string move;  // xboard: the move to play then, if any
     int ply = 0;       // the ply of the position it answers
     Clock::time_point due;
+    std::int64_t late = 0;  // the milliseconds of the wait that stopThinking leaves
+    // The game whose clock times the hold, its microseconds when the reply was asked for, and
+    // the milliseconds the reply's lines already say (UCI: since "go").
+    const Game* timer = nullptr;
+    std::int64_t askedAt = 0;
+    std::int64_t saidMilliseconds = 0;
     bool blocksInput = false;   // no input is handled before it (xboard's feature line)
     bool stopsPlaying = false;  // xboard: the engine plays neither side after it
     Game* game = nullptr;       // xboard: the game it is for, at `node` of its `games`th game
@@ -188,9 +216,12 @@ class Faults {
   void deliver(const Held& reply);
   // Writes the held reply when its time has come; true when it did.
   bool fireWhenDue();
-  // The lines that fire before a reply (noise, flood, longline); `pv` is the move for xboard's
-  // thinking output.
-  [[nodiscard]] std::string linesBefore(int ply, const std::string& move);
+  // The lines that fire before a reply at `ply` (noise, flood, longline), each marked as fired.
+  [[nodiscard]] LinesBefore linesFiring(int ply);
+  // Those lines for the move `pv`, written `milliseconds` after the request: thinking output
+  // (xboard, its time in centiseconds) or info lines (UCI), their time at least 1.
+  [[nodiscard]] std::string linesBefore(const LinesBefore& before, const std::string& pv,
+                                        std::int64_t milliseconds) const;
   [[nodiscard]] std::int64_t thinkMilliseconds(Game& game, const std::vector<std::string_view>* goArgs);
 
   Held held;

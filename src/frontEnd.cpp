@@ -38,6 +38,10 @@ constexpr const char* helpText = "\nquit\nprint\nnew\ngo\nforce\nundo\nremove\nr
 void handleEditLine(const std::string& input) {
   if (startsWith(input, ".")) {
     editMode = false;
+    // With faults, the engine answers the position set up when it is to move (the edit withdrew
+    // a move held for the old one); the plain engine keeps its dialogue and answers at the next
+    // command.
+    if (activeFaults != nullptr) engineReply();
   } else if (startsWith(input, "#")) {
     currentGame->clear();
   } else if (startsWith(input, "print")) {
@@ -117,7 +121,12 @@ bool handleInput(std::string input) {
     game.goActualLayout();
     editMode = true;
     eColor = 0;
-    if (activeFaults != nullptr) activeFaults->newGame();
+    if (activeFaults != nullptr) {
+      // The edit begins a new game, which withdraws a held move; with faults the engine answers
+      // when the edit ends, for the position set up, never for the one being left.
+      activeFaults->newGame();
+      return true;
+    }
   } else if (Board::moveFormat(input)) {
     opponentMove(input);
   } else {

@@ -227,7 +227,10 @@ bool UciFrontEnd::handleCommand(std::string_view line) {
     game.resetGame();
     beginLine(startRecord());
   } else if (command == "stop") {
-    releaseBestMove();
+    // The thinking time ends, and an open search; a late fault's move still comes only when
+    // it is due.
+    if (activeFaults != nullptr) activeFaults->stopThinking();
+    if (!heldBestMove.empty()) releaseBestMove();
   } else if (command == "ponderhit") {
     // The predicted move was played: a pondering search becomes an ordinary one, which ends at
     // once unless it was also infinite, with its info lines again (a GUI may drop what came
@@ -478,6 +481,7 @@ void UciFrontEnd::go(const Tokens& args, Tokens& unknown) {
   if (infinite || pondering) {
     say(reply);
     heldInfo = reply;
+    heldSince = game.microseconds();
     heldBestMove = bestMove;
     holdingInfinite = infinite;
   } else {
@@ -532,6 +536,8 @@ void UciFrontEnd::releaseBestMove(bool withInfo) {
   if (activeFaults != nullptr) activeFaults->releaseNow();
   if (heldBestMove.empty()) return;
   if (withInfo) {
+    // Written again later: their time is the milliseconds since "go" now.
+    addToInfoTimes(heldInfo, (game.microseconds() - heldSince + 999) / 1000);
     heldInfo.append("\n").append(heldBestMove);
     writeLine(heldInfo);
   } else {

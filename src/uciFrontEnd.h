@@ -94,4 +94,6 @@ class UciFrontEnd {
   std::string heldBestMove;  // empty when no search is held open
   std::string heldInfo;      // the held search's info lines
   bool holdingInfinite = false;
+  // The game's microseconds when the held search's info lines were written.
+  std::int64_t heldSince = 0;
 };

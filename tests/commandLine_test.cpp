@@ -58,8 +58,8 @@ TEST(CommandLine, ReadsTheArgumentsInOrder) {
 }
 
 TEST(CommandLine, RefusesSecondsThatAreNoWholeNonNegativeNumber) {
-  for (const std::string_view bad :
-       {"", "-1", "+1", "1.5", "12x", " 1", "1 ", "0x10", "--help", "9223372036854775808", "99999999999999999999"}) {
+  for (const std::string_view bad : {"", "-1", "-0", "+1", "1.5", "12x", " 1", "1 ", "0x10", "--help",
+                                     "9223372036854775808", "99999999999999999999"}) {
     const std::vector<std::string_view> arguments = {"--frozen-clock", bad};
     const CommandLine line = parseCommandLine(arguments);
     EXPECT_EQ(line.action, Action::refuse) << "'" << bad << "'";
@@ -70,6 +70,41 @@ TEST(CommandLine, RefusesSecondsThatAreNoWholeNonNegativeNumber) {
   }
   const std::vector<std::string_view> largest = {"--frozen-clock", "9223372036854775807"};
   EXPECT_EQ(parseCommandLine(largest).frozenSeconds, INT64_MAX);
+}
+
+// The largest ply and thinking time are taken; a signed zero is no whole number, for a fault's
+// value and --think as for --frozen-clock.
+TEST(CommandLine, TakesTheLargestPlyAndThinkingTimeAndRefusesASignedZero) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    std::string refusal;  // empty when the arguments are taken
+  };
+  const std::vector<Case> cases = {
+      {{"--fault", "illegal@100000"}, ""},
+      {{"--fault", "late@100000+=86400000"}, ""},
+      {{"--think", "86400000"}, ""},
+      {{"--fault", "illegal@100001"},
+       "invalid ply in fault 'illegal@100001': half-moves from 0 to 100000, then + for every reply"},
+      {{"--fault", "late=-0"}, "fault kind 'late' needs =MS, milliseconds from 0 to 86400000: 'late=-0'"},
+      {{"--fault", "illegal@-0"},
+       "invalid ply in fault 'illegal@-0': half-moves from 0 to 100000, then + for every reply"},
+      {{"--think", "-0"}, "invalid thinking time for '--think': '-0' (milliseconds from 0 to 86400000, or clock)"},
+      {{"--think", "86400001"},
+       "invalid thinking time for '--think': '86400001' (milliseconds from 0 to 86400000, or clock)"},
+      {{"--frozen-clock", "-0"}, "invalid number of seconds for '--frozen-clock': '-0'"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = parseCommandLine(c.arguments);
+    const std::string shown = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(line.action, c.refusal.empty() ? Action::startEngine : Action::refuse) << shown;
+    EXPECT_EQ(line.refusal, c.refusal) << shown;
+  }
+  const std::vector<std::string_view> largest = {"--fault", "illegal@100000", "--think", "86400000"};
+  const CommandLine line = parseCommandLine(largest);
+  ASSERT_EQ(line.faults.size(), 1U);
+  EXPECT_EQ(line.faults[0].ply, 100000);
+  ASSERT_TRUE(line.think);
+  EXPECT_EQ(line.think->milliseconds, 86400000);
 }
 
 // Each program, as its users start it.

@@ -7,8 +7,10 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "engineProcess.h"
 #include "fen.h"
 #include "game.h"
+#include "uciFrontEnd.h"
 
 using tarnwick::test::engineBinary;
 using tarnwick::test::EngineSession;
@@ -163,15 +166,26 @@ const std::vector<Row>& xboardRows() {
        0,
        false,
        [](const RunResult& r) { EXPECT_EQ(r.out, ""); }},
+      {"mute after the handshake",
+       {"--fault", "mute@1"},
+       "e2e4\nfoo\nquit\n",
+       {"feature"},
+       {},
+       0ms,
+       0,
+       false,
+       [](const RunResult& r) { EXPECT_EQ(r.lines().size(), 1U) << r.out; }},
       {"late", {"--fault", "late=300"}, "e2e4\nfoo\n", {"Error (unknown command): foo", "move "}, {}, 300ms},
+      {"late holds through ?", {"--fault", "late=600"}, "e2e4\n?\n", {"move "}, {"Error"}, 600ms},
       {"crash", {"--fault", "crash"}, "e2e4\n", {"feature"}, {"move "}, 0ms, aborted},
       {"exit", {"--fault", "exit=7"}, "e2e4\n", {"feature"}, {"move "}, 0ms, 7},
       {"noise", {"--fault", "noise"}, "e2e4\n", {noise, "move "}},
-      {"flood", {"--fault", "flood=3"}, "e2e4\n", {"1 0 0 1 ", "1 0 0 2 ", "1 0 0 3 ", "move "}, {"1 0 0 4 "}},
+      // Thinking output: ply, score, time (centiseconds, at least 1), nodes, the move.
+      {"flood", {"--fault", "flood=3"}, "e2e4\n", {"1 0 1 1 ", "1 0 1 2 ", "1 0 1 3 ", "move "}, {"1 0 1 4 "}},
       {"longline",
        {"--fault", "longline=5000"},
        "e2e4\nd2d4\n",
-       {"1 0 0 0 ", "move ", "move "},
+       {"1 0 1 0 ", "move ", "move "},
        {},
        0ms,
        0,
@@ -194,6 +208,17 @@ const std::vector<Row>& xboardRows() {
          ASSERT_EQ(lines.size(), 2U);
          EXPECT_FALSE(lines[0].ends_with('\r'));  // the feature line is at ply 0
          EXPECT_TRUE(lines[1].ends_with('\r'));
+       }},
+      {"crlf from the start",
+       {"--fault", "crlf"},
+       "e2e4\n",
+       {"feature", "move "},
+       {},
+       0ms,
+       0,
+       false,
+       [](const RunResult& r) {
+         for (const std::string& line : r.lines()) EXPECT_TRUE(line.ends_with('\r')) << line;
        }},
       {"slowstart",
        {"--fault", "slowstart=300"},
@@ -293,8 +318,8 @@ const std::vector<Row>& protocolTwoRows() {
         {"crash", {"--fault", "crash"}, start, {"feature done=1"}, {"move "}, 0ms, aborted},
         {"exit", {"--fault", "exit=7"}, start, {"feature done=1"}, {"move "}, 0ms, 7},
         {"noise", {"--fault", "noise"}, start, {noise, "move "}},
-        {"flood", {"--fault", "flood=2"}, "post\n" + start, {"1 0 0 1 ", "1 0 0 2 ", "1 ", "move "}, {"1 0 0 3 "}},
-        {"longline", {"--fault", "longline=5000"}, start, {"1 0 0 0 ", "move "}},
+        {"flood", {"--fault", "flood=2"}, "post\n" + start, {"1 0 1 1 ", "1 0 1 2 ", "1 ", "move "}, {"1 0 1 3 "}},
+        {"longline", {"--fault", "longline=5000"}, start, {"1 0 1 0 ", "move "}},
         {"crlf",
          {"--fault", "crlf@1"},
          start,
@@ -339,9 +364,22 @@ const std::vector<Row>& protocolTwoRows() {
 }
 
 constexpr const char* startGo = "position startpos\ngo\n";
+// Black mated by the rook on a8: no legal move, whatever the faults.
+constexpr const char* matedGo = "position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1 moves a1a8\ngo\n";
+
+// `line` as the spaces fault writes it: two spaces between words and one at the end.
+std::string spaced(const std::string& line) {
+  std::string result;
+  for (const char c : line) result += c == ' ' ? std::string("  ") : std::string(1, c);
+  return result + " ";
+}
 
 const std::vector<Row>& uciRows() {
   static const std::vector<Row> rows = {
+      {"illegal with the king on its second rank",
+       {"--fault", "illegal"},
+       "position fen 8/8/8/8/8/8/4K3/7k w - - 0 1\ngo\n",
+       {"bestmove e2e4"}},
       {"illegal",
        {"--fault", "illegal"},
        startGo,
@@ -373,6 +411,12 @@ const std::vector<Row>& uciRows() {
        {"readyok", "info depth 1", "bestmove "},
        {},
        300ms},
+      {"late holds through stop",
+       {"--fault", "late=600"},
+       "position startpos\ngo\nstop\nisready\n",
+       {"readyok", "info depth 1", "bestmove "},
+       {},
+       600ms},
       {"crash", {"--fault", "crash"}, "isready\nposition startpos\ngo\n", {"readyok"}, {"bestmove"}, 0ms, aborted},
       {"exit", {"--fault", "exit=7"}, "isready\nposition startpos\ngo\n", {"readyok"}, {"bestmove"}, 0ms, 7},
       {"noise", {"--fault", "noise"}, startGo, {noise, "info depth 1", "bestmove "}},
@@ -414,6 +458,22 @@ const std::vector<Row>& uciRows() {
          EXPECT_TRUE(lines[0].ends_with(" pv " + move + " " + move)) << lines[0];
          EXPECT_FALSE(isLegalAfter({move}, move));
        }},
+      {"badpv with MultiPV 2: the chosen move's line only",
+       {"--fault", "badpv"},
+       "setoption name MultiPV value 2\n" + std::string(startGo),
+       {"info depth 1 multipv 1 ", "info depth 1 multipv 2 ", "bestmove "},
+       {},
+       0ms,
+       0,
+       false,
+       [](const RunResult& r) {
+         const Lines lines = r.lines();
+         ASSERT_EQ(lines.size(), 3U) << r.out;
+         const std::string move = movesAfter(lines, "bestmove ")[0];
+         EXPECT_TRUE(lines[0].ends_with(" pv " + move + " " + move)) << lines[0];
+         const std::string second = lines[1].substr(lines[1].find(" pv ") + 4);
+         EXPECT_TRUE(Board::moveFormat(second) && second != move) << lines[1];
+       }},
       {"badponder",
        {"--fault", "badponder"},
        startGo,
@@ -432,6 +492,35 @@ const std::vector<Row>& uciRows() {
        {"--fault", "spaces"},
        "uci\n" + std::string(startGo),
        {"id  name  Tarnwick  0.3.0 ", "uciok ", "info  depth  1  ", "bestmove  "}},
+      // The line faults at ply 0 change every line from the start, the greeting and the answer
+      // to "uci" included; from ply 1 they leave the handshake as it is.
+      {"spaces from the start", {"--fault", "spaces"}, "isready\n", {spaced(uciGreeting()), "readyok "}},
+      {"mute after the handshake",
+       {"--fault", "mute@1"},
+       "uci\nisready\n" + std::string(startGo) + "position startpos moves e2e4 e7e5\ngo\nisready\n",
+       {"id name", "uciok", "readyok", "info depth 1", "bestmove "},
+       {},
+       0ms,
+       0,
+       false,
+       [](const RunResult& r) {
+         EXPECT_EQ(r.greeting, uciGreeting());
+         EXPECT_EQ(r.lines().back().substr(0, 9), "bestmove ") << r.out;
+         EXPECT_EQ(countStarting(r.lines(), "readyok"), 1U) << r.out;
+       }},
+      {"crlf after the handshake",
+       {"--fault", "crlf@1"},
+       "uci\nposition startpos moves e2e4\ngo\n",
+       {"uciok", "bestmove "},
+       {},
+       0ms,
+       0,
+       false,
+       [](const RunResult& r) {
+         const Lines lines = r.lines();
+         EXPECT_NE(std::find(lines.begin(), lines.end(), "uciok"), lines.end()) << r.out;
+         EXPECT_TRUE(lines.back().ends_with('\r')) << lines.back();
+       }},
       {"crlf",
        {"--fault", "crlf"},
        "uci\n",
@@ -529,6 +618,10 @@ const std::vector<Row>& uciRows() {
        "position startpos\ngo infinite\nisready\nstop\n",
        {"info depth 1", "readyok", "bestmove "}},
       {"quit while thinking", {"--think", "20000"}, "position startpos\ngo\nquit\n", {"bestmove "}},
+      // A side without a move answers at once, whatever the faults.
+      {"mated: illegal", {"--fault", "illegal"}, matedGo, {"info depth 0 score mate 0", "bestmove (none)"}},
+      {"mated: late", {"--fault", "late=86400000"}, matedGo, {"info depth 0 score mate 0", "bestmove (none)"}},
+      {"mated: noise", {"--fault", "noise"}, matedGo, {"info depth 0 score mate 0", "bestmove (none)"}, {noise}},
   };
   return rows;
 }
@@ -579,6 +672,207 @@ TEST(UciFaults, ABareCarriageReturnEndsACommandAtOnce) {
     do {
       ASSERT_TRUE(engine.readLine(line));
     } while (!startsWith(line, "bestmove "));
+    engine.send("quit\r");
+    EXPECT_TRUE(engine.wait().exitedCleanly());
+  }
+}
+
+// The lines an engine writes up to and including the first that begins with `start`, and when
+// that one arrived; the lines read so far when none comes in time.
+struct Arrival {
+  Lines lines;
+  Clock::time_point at;
+  bool found = false;
+};
+Arrival readUntil(EngineSession& engine, std::string_view start, std::chrono::milliseconds timeout = 30s) {
+  Arrival arrival;
+  std::string line;
+  while (engine.readLine(line, timeout)) {
+    arrival.lines.push_back(line);
+    if (startsWith(line, start)) {
+      arrival.at = Clock::now();
+      arrival.found = true;
+      break;
+    }
+  }
+  return arrival;
+}
+
+// A move held by --think is withdrawn for good by the commands that leave its position: coming
+// back to the position asks for a new reply, which takes the whole thinking time again.
+TEST(XboardFaults, AHeldMoveIsWithdrawnForGood) {
+  {
+    SCOPED_TRACE("an edit that sets up another position");
+    EngineSession engine(engineBinary(), {"--frozen-clock", frozenSeconds, "--think", "300"});
+    engine.send("e2e4\nedit\n#\nKe1\nc\nKe8\n.\n");
+    const Arrival reply = readUntil(engine, "move ");
+    ASSERT_TRUE(reply.found);
+    // Black is still to move, with the king on e8 alone.
+    const std::string move = reply.lines.back().substr(5);
+    const Lines kingMoves = {"e8d7", "e8d8", "e8e7", "e8f7", "e8f8"};
+    EXPECT_NE(std::find(kingMoves.begin(), kingMoves.end(), move), kingMoves.end()) << move;
+    engine.send("quit\n");
+    EXPECT_TRUE(engine.wait().exitedCleanly());
+  }
+  struct Case {
+    const char* name;
+    const char* then;  // sent while the reply to e2e4 is held
+  };
+  const Case cases[] = {
+      {"edit, nothing changed", "edit\n.\n"},
+      {"force, then go", "force\ngo\n"},
+      {"undo, then the same move again", "undo\ne2e4\n"},
+  };
+  constexpr auto think = 1000ms;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineSession engine(engineBinary(), {"--frozen-clock", frozenSeconds, "--think", "1000"});
+    std::string line;
+    ASSERT_TRUE(engine.readLine(line));  // the feature line
+    engine.send("e2e4\n");
+    std::this_thread::sleep_for(200ms);  // the reply to e2e4 is due 800 ms from here
+    const auto sent = Clock::now();
+    engine.send(c.then);
+    const Arrival reply = readUntil(engine, "move ");
+    ASSERT_TRUE(reply.found);
+    EXPECT_EQ(reply.lines.size(), 1U) << reply.lines.front();
+    EXPECT_GE(reply.at - sent, think) << "the reply withdrawn came back";
+    engine.send("quit\n");
+    EXPECT_TRUE(engine.wait().exitedCleanly());
+  }
+}
+
+// "stop" and "?" end the thinking time at once, but a late move only when its milliseconds have
+// run, so that a move later than the clock always loses on time; meanwhile the engine answers.
+TEST(Faults, StopAndQuestionMarkEndTheThinkingButNotALateMove) {
+  struct Case {
+    const char* name;
+    std::string binary;
+    std::vector<std::string> options;
+    std::string request;  // asks for a reply, then "stop" or "?"
+    std::string probe;    // a command answered while a late move is held, and its answer
+    std::string answer;
+    std::chrono::milliseconds atLeast;
+  };
+  const std::string uciGo = "position startpos\ngo\nstop\n";
+  const std::string xboardMove = "e2e4\n?\n";
+  const std::vector<Case> cases = {
+      {"UCI late", uciEngineBinary(), {"--fault", "late=600"}, uciGo, "isready\n", "readyok", 600ms},
+      {"UCI think and late",
+       uciEngineBinary(),
+       {"--think", "20000", "--fault", "late=400"},
+       uciGo,
+       "isready\n",
+       "readyok",
+       400ms},
+      {"UCI think", uciEngineBinary(), {"--think", "20000"}, uciGo, "", "", 0ms},
+      {"xboard late",
+       engineBinary(),
+       {"--fault", "late=600"},
+       xboardMove,
+       "foo\n",
+       "Error (unknown command): foo",
+       600ms},
+      {"xboard think and late",
+       engineBinary(),
+       {"--think", "20000", "--fault", "late=400"},
+       xboardMove,
+       "foo\n",
+       "Error (unknown command): foo",
+       400ms},
+      {"xboard think", engineBinary(), {"--think", "20000"}, xboardMove, "", "", 0ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineSession engine(c.binary, c.options);
+    std::string line;
+    ASSERT_TRUE(engine.readLine(line));  // the greeting or the feature line
+    const auto sent = Clock::now();
+    engine.send(c.request + c.probe);
+    const Arrival reply = readUntil(engine, c.binary == engineBinary() ? "move " : "bestmove ");
+    ASSERT_TRUE(reply.found);
+    EXPECT_GE(reply.at - sent, c.atLeast);
+    EXPECT_LT(reply.at - sent, 15s) << "the thinking time did not end at the stop";
+    if (!c.probe.empty()) {
+      EXPECT_EQ(reply.lines.front(), c.answer);
+    }
+    engine.send("quit\n");
+    EXPECT_TRUE(engine.wait().exitedCleanly());
+  }
+}
+
+// The milliseconds since "go" (xboard: the centiseconds since the move was asked for) that a
+// line says are those when it is written, the hold included. The clock is not frozen here.
+TEST(Faults, AHeldLineSaysTheTimeSinceTheRequest) {
+  // The number after " time " (UCI), or the third field of thinking output (xboard).
+  auto timeOf = [](const std::string& line) -> long {
+    std::istringstream words(line);
+    std::string word;
+    if (startsWith(line, "info ")) {
+      while (words >> word && word != "time") {
+      }
+    } else {
+      words >> word >> word;
+    }
+    long time = -1;
+    words >> time;
+    return time;
+  };
+  struct Case {
+    const char* name;
+    std::string binary;
+    std::vector<std::string> options;
+    std::string request;
+    long atLeast;  // in the protocol's unit, for every line before the move
+  };
+  const std::vector<Case> cases = {
+      {"UCI think", uciEngineBinary(), {"--think", "300"}, "position startpos\ngo\n", 300},
+      {"UCI late and flood",
+       uciEngineBinary(),
+       {"--fault", "late=300", "--fault", "flood=2"},
+       "position startpos\ngo\n",
+       300},
+      {"UCI MultiPV",
+       uciEngineBinary(),
+       {"--think", "300"},
+       "setoption name MultiPV value 3\nposition startpos\ngo\n",
+       300},
+      {"UCI at once", uciEngineBinary(), {"--fault", "flood=1"}, "position startpos\ngo\n", 1},
+      {"xboard think and flood", engineBinary(), {"--think", "300", "--fault", "flood=2"}, "e2e4\n", 30},
+      {"xboard at once", engineBinary(), {"--fault", "longline=100"}, "e2e4\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineSession engine(c.binary, c.options);
+    std::string line;
+    ASSERT_TRUE(engine.readLine(line));
+    engine.send(c.request);
+    const Arrival reply = readUntil(engine, c.binary == engineBinary() ? "move " : "bestmove ");
+    ASSERT_TRUE(reply.found);
+    ASSERT_GE(reply.lines.size(), 2U);
+    for (std::size_t k = 0; k + 1 < reply.lines.size(); ++k)
+      EXPECT_GE(timeOf(reply.lines[k]), c.atLeast) << reply.lines[k];
+    engine.send("quit\n");
+    EXPECT_TRUE(engine.wait().exitedCleanly());
+  }
+}
+
+// One read that ends its lines both ways: each line is answered in turn, with faults, thinking
+// time or neither.
+TEST(UciFaults, OneReadOfLinesEndedByALineFeedAndByCarriageReturns) {
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, {"--think", "100"}, {"--fault", "noise"}}) {
+    SCOPED_TRACE(::testing::PrintToString(options));
+    EngineSession engine(uciEngineBinary(), options);
+    ASSERT_TRUE(engine.readGreeting());
+    engine.send("isready\nposition startpos moves e2e4\rgo\r");
+    std::string line;
+    ASSERT_TRUE(engine.readLine(line));
+    EXPECT_EQ(line, "readyok");
+    const Arrival reply = readUntil(engine, "bestmove ");
+    ASSERT_TRUE(reply.found);
+    const std::string move = movesAfter(reply.lines, "bestmove ")[0];
+    EXPECT_TRUE(isLegalAfter({"e2e4"}, move)) << move;
     engine.send("quit\r");
     EXPECT_TRUE(engine.wait().exitedCleanly());
   }

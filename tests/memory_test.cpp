@@ -1,6 +1,6 @@
 // Memory in bounds, on the engine built without sanitizers (they would distort the resident
 // memory, and valgrind cannot run them): a very long line of play, many games in one process,
-// a memcheck run, and a line of ten megabytes.
+// a memcheck run, a line of ten megabytes, and input far ahead of the engine.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,11 +31,16 @@ const std::string oneGame =
     "edit\nQe4\nxd2\nc\nqd5\nxh7\n.\n" +
     repeated("go\n", 40) + "undo\nundo\nredo\nremove\nreplace\nprint\n";
 
-// Peak resident memory in kilobytes of the plain engine over `input`, as /usr/bin/time -v
-// reports it; -1 when the run did not end cleanly or the figure is missing.
-long peakResidentKb(const std::string& input) {
-  const auto result = runEngine(input, 120s, timeBinary, {"-v", plainEngineBinary()});
+// Peak resident memory in kilobytes of the plain engine started with `options` over `input`,
+// as /usr/bin/time -v reports it; -1 when the run did not end cleanly or the figure is missing.
+// The engine's output goes to `out` when given.
+long peakResidentKb(const std::string& input, const std::vector<std::string>& options = {},
+                    std::string* out = nullptr) {
+  std::vector<std::string> arguments = {"-v", plainEngineBinary()};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  const auto result = runEngine(input, 120s, timeBinary, arguments);
   EXPECT_TRUE(result.exitedCleanly()) << result.err;
+  if (out != nullptr) *out = result.out;
   const std::string label = "Maximum resident set size (kbytes): ";
   const std::size_t at = result.err.find(label);
   if (at == std::string::npos) {
@@ -81,6 +86,31 @@ TEST(Memory, ThousandGamesLeaveResidentMemoryWhereOneGameLeavesIt) {
   const long allowed = std::max(one + one / 10, one + 2048);
   EXPECT_LE(thousand, allowed) << "peak resident memory: " << one << " kB after one game, " << thousand
                                << " kB after a thousand";
+}
+
+// With a timing option a thread of its own reads the input, and keeps only a little of it ahead
+// of the engine: memory stays where the plain engine's stays however far the input runs ahead,
+// while a slow start reads nothing for a second or a reply is held, and no line is lost.
+TEST(Memory, InputReadAheadUnderATimingOptionStaysBounded) {
+  ASSERT_TRUE(std::filesystem::exists(timeBinary)) << timeBinary << " is installed by tools/install-deps.sh";
+  constexpr int lines = 200;
+  // Each line of a megabyte prints the board.
+  const std::string input = "new\ne2e4\n" + repeated("print" + std::string(1 << 20, 'x') + "\n", lines) + "quit\n";
+  const long plain = peakResidentKb(input);
+  ASSERT_GT(plain, 0);
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--think", "1"}, {"--fault", "slowstart=1000"}}) {
+    SCOPED_TRACE(options[0] + " " + options[1]);
+    std::string out;
+    const long timed = peakResidentKb(input, options, &out);
+    EXPECT_LE(timed, plain + 24 * 1024) << "peak resident memory: " << plain << " kB without the option";
+    std::size_t diagrams = 0;
+    for (std::size_t at = out.find("   a b c d e f g h\n"); at != std::string::npos;
+         at = out.find("   a b c d e f g h\n", at + 1)) {
+      ++diagrams;
+    }
+    EXPECT_EQ(diagrams, std::size_t{lines});
+  }
 }
 
 // Memcheck over a session that plays, captures, promotes, edits, walks the tree and starts new

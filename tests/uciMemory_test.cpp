@@ -1,10 +1,12 @@
 // The UCI program's memory is bounded by the longest game, not by the number of games: a GUI
-// need never send "ucinewgame". Measured on the build without sanitizers, which would keep
-// released memory in quarantine.
+// need never send "ucinewgame"; nor by how far the input runs ahead. Measured on the build
+// without sanitizers, which would keep released memory in quarantine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engineProcess.h"
 #include "fen.h"
@@ -46,9 +48,15 @@ std::string session(int games, int plies, const std::string& opening = "") {
   return input + "quit\n";
 }
 
-long peakResidentKb(const std::string& input) {
-  const auto result = runEngine(input, 300s, "/usr/bin/time", {"-v", plainUciEngineBinary()});
+// Peak resident memory in kilobytes of the plain engine started with `options` over `input`;
+// the engine's output goes to `out` when given.
+long peakResidentKb(const std::string& input, const std::vector<std::string>& options = {},
+                    std::string* out = nullptr) {
+  std::vector<std::string> arguments = {"-v", plainUciEngineBinary()};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  const auto result = runEngine(input, 300s, "/usr/bin/time", arguments);
   EXPECT_TRUE(result.exitedCleanly()) << result.err;
+  if (out != nullptr) *out = result.out;
   const std::string label = "Maximum resident set size (kbytes): ";
   const std::size_t at = result.err.find(label);
   if (at == std::string::npos) {
@@ -75,4 +83,32 @@ TEST(UciMemory, ThreeHundredGamesSharingTheFirstMoveEndNearWhereTheThirtiethEnde
   RecordProperty("peak_kb_30_games", std::to_string(afterThirty));
   RecordProperty("peak_kb_300_games", std::to_string(afterThreeHundred));
   EXPECT_LE(afterThreeHundred - afterThirty, 4096) << afterThirty << " kB after 30 games";
+}
+
+// With a timing option a thread of its own reads the input, and keeps only a little of it ahead
+// of the engine: memory stays where the plain engine's stays however far the input runs ahead,
+// while a slow start reads nothing for a second or a reply is held, and no line is lost.
+TEST(UciMemory, InputReadAheadUnderATimingOptionStaysBounded) {
+  constexpr int lines = 200;
+  // Each line of a megabyte is an unknown token, which an info string quotes in part.
+  std::string input = "position startpos moves e2e4\ngo\n";
+  const std::string megabyteLine = std::string(1 << 20, 'x') + "\n";
+  for (int k = 0; k < lines; ++k) input += megabyteLine;
+  input += "isready\nquit\n";
+  const long plain = peakResidentKb(input);
+  ASSERT_GT(plain, 0);
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--think", "1"}, {"--fault", "slowstart=1000"}}) {
+    SCOPED_TRACE(options[0] + " " + options[1]);
+    std::string out;
+    const long timed = peakResidentKb(input, options, &out);
+    EXPECT_LE(timed, plain + 24 * 1024) << "peak resident memory: " << plain << " kB without the option";
+    std::size_t skipped = 0;
+    for (std::size_t at = out.find("info string skipped unknown token: "); at != std::string::npos;
+         at = out.find("info string skipped unknown token: ", at + 1)) {
+      ++skipped;
+    }
+    EXPECT_EQ(skipped, std::size_t{lines});
+    EXPECT_TRUE(out.ends_with("readyok\n")) << out.substr(out.size() - std::min<std::size_t>(out.size(), 200));
+  }
 }

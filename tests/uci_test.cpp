@@ -505,7 +505,8 @@ class UciHeldSearch : public ::testing::Test {
     return line;
   }
   // The held search's info line at once, its bestmove only after `release`; after "ponderhit"
-  // the info line again first, since a GUI may drop what came while it pondered.
+  // the info line again first, since a GUI may drop what came while it pondered, with the time
+  // since "go" then.
   void expectHeldReply(const std::string& release) {
     const std::string info = next();
     const std::string move = infoMove(info);
@@ -515,7 +516,11 @@ class UciHeldSearch : public ::testing::Test {
     EXPECT_EQ(next(), "readyok");
     engine.send(release + "\n");
     if (release == "ponderhit") {
-      EXPECT_EQ(next(), info);
+      const std::string again = next();
+      const std::size_t time = info.find(" time ");
+      EXPECT_EQ(again.substr(0, time), info.substr(0, time));
+      EXPECT_EQ(readInfo(again).move, move) << again;
+      EXPECT_GE(readInfo(again).milliseconds, 300) << again;
     }
     EXPECT_EQ(next(), "bestmove " + move);
   }
