@@ -92,7 +92,7 @@ class Faults {
   std::vector<Fault> faults;
   ThinkTime think;
   // The half-moves of the game before the position on the board, as the front end counts them
-  // (given `plyContext`).
+  // (given `plyContext`): from the game's start, or from a FEN's own move counters.
   int (*plyNow)(const void* context) = [](const void*) { return 0; };
   const void* plyContext = nullptr;
   // xboard: makes and announces the engine's move as it does without faults.
@@ -115,8 +115,9 @@ class Faults {
   // xboard: true when the line was taken here: "?" while a move is held, and under --think
   // clock the clock commands (time, otim, level, st), read silently.
   [[nodiscard]] bool takesCommand(const std::string& line);
-  // UCI: the reply to "go" with a move. Shapes the info lines and the bestmove line by the
-  // faults that fire; true when the front end is to write them as usual (at once, or held
+  // UCI: the reply to "go" with a move (to "ponderhit" for a ponder search, whose reply the GUI
+  // plays only then). Shapes the info lines and the bestmove line by the faults that fire, the
+  // lines of the chosen move naming the move sent; true when the front end is to write them as usual (at once, or held
   // until "stop" when `open`), false when this unit has written, held or dropped them.
   [[nodiscard]] bool answerGo(Game& game, const std::vector<std::string_view>& args, bool open, const std::string& move,
                               std::string& info, std::string& bestMove);
@@ -130,8 +131,9 @@ class Faults {
   // "quit" or the end of input: returns when the program may end (slowquit waits, noquit
   // never returns natively).
   void quitting();
-  // A new game starts from the position on the board (xboard: "new", the position an edit sets
-  // up; UCI: a new line).
+  // A new game starts: the faults that fire once a game may fire again (xboard: "new", an edit;
+  // UCI: "ucinewgame", a line that cannot follow from the last position answered). The ply is
+  // the front end's own.
   void newGame();
 
   // A held reply, if there is one, is written now ("stop", xboard's "?").
@@ -190,7 +192,6 @@ class Faults {
   bool readyRefused = false;
   int lastReplyPly = -1;
   int replyPly = -1;  // while a reply is written: the ply of the position it answers
-  int plyBase = 0;
   unsigned gamesStarted = 0;
 
   // The clock as xboard's "time", "otim", "level" and "st" set it, in milliseconds; -1 unknown.

@@ -1,5 +1,6 @@
 #include "fenRecord.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -209,9 +210,13 @@ bool readFen(std::string_view text, FenRecord& record, std::string* fault, FenPo
       !readEnPassant(fields[3], record, fault)) {
     return false;
   }
-  // The two counters are optional and read as nothing; what follows them is not the record's.
+  // The two counters are optional, "-" as absent; what follows them is not the record's.
   std::size_t at = 4;
-  while (at < fields.size() && at < 6 && isCounter(fields[at])) ++at;
+  for (int* counter : {&record.halfmoveClock, &record.fullmove}) {
+    if (at == fields.size() || !isCounter(fields[at])) break;
+    if (fields[at] != "-") *counter = std::stoi(std::string(fields[at]));
+    ++at;
+  }
   for (; at < fields.size(); ++at) record.unread.emplace_back(fields[at]);
   return true;
 }
@@ -258,4 +263,67 @@ std::string positionText(const FenRecord& record) {
   text += ' ';
   if (record.enPassantFile < 0) return text + '-';
   return text + static_cast<char>('a' + record.enPassantFile) + (record.turn == 0 ? '6' : '3');
+}
+
+int plyOf(const FenRecord& record) { return 2 * (std::max(record.fullmove, 1) - 1) + record.turn; }
+
+namespace {
+// What one side has: its pawns, by rank from its own first rank, and its pieces of each kind.
+struct Forces {
+  int pawnsByRank[8] = {};
+  int pieces[4] = {};  // knights, bishops, rooks, queens
+};
+
+Forces forcesOf(const FenRecord& record, int color) {
+  Forces forces;
+  const std::string_view kinds = color == 0 ? "NBRQ" : "nbrq";
+  for (int x = 0; x < 8; ++x) {
+    for (int y = 0; y < 8; ++y) {
+      const char c = record.squares[x][y];
+      if (c == (color == 0 ? 'P' : 'p')) ++forces.pawnsByRank[color == 0 ? y : 7 - y];
+      if (const std::size_t kind = kinds.find(c); c != 0 && kind != std::string_view::npos) ++forces.pieces[kind];
+    }
+  }
+  return forces;
+}
+
+// The file of the king of `color` on its first rank, or -1.
+int homeKingFile(const FenRecord& record, int color) {
+  for (int x = 0; x < 8; ++x) {
+    if (record.squares[x][color == 0 ? 0 : 7] == (color == 0 ? 'K' : 'k')) return x;
+  }
+  return -1;
+}
+}  // namespace
+
+bool mayFollow(const FenRecord& earlier, int earlierPly, const FenRecord& later, int laterPly) {
+  if (laterPly < earlierPly) return false;
+  if (laterPly == earlierPly) return positionText(earlier) == positionText(later);
+  for (int color : {0, 1}) {
+    const Forces before = forcesOf(earlier, color);
+    const Forces after = forcesOf(later, color);
+    // A pawn only steps away from its first rank, or leaves the board: as many pawns as before
+    // at most stand within any distance of that rank.
+    int pawnsBefore = 0;
+    int pawnsAfter = 0;
+    for (int rank = 0; rank < 8; ++rank) {
+      pawnsBefore += before.pawnsByRank[rank];
+      pawnsAfter += after.pawnsByRank[rank];
+      if (pawnsAfter > pawnsBefore) return false;
+    }
+    // A piece more of a kind is a promoted pawn.
+    int promoted = 0;
+    for (int kind = 0; kind < 4; ++kind) promoted += std::max(after.pieces[kind] - before.pieces[kind], 0);
+    if (promoted > pawnsBefore - pawnsAfter) return false;
+    // A right to castle is kept only while its king and its rook stay unmoved.
+    const int kingFile = homeKingFile(later, color);
+    for (int side : {0, 1}) {
+      if (later.castling[color][side] &&
+          !(earlier.castling[color][side] && earlier.rookFile[color][side] == later.rookFile[color][side] &&
+            homeKingFile(earlier, color) == kingFile)) {
+        return false;
+      }
+    }
+  }
+  return true;
 }

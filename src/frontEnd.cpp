@@ -19,6 +19,7 @@ Game* newXboardGame() {
 int eColor = 0;
 Game* currentGame = newXboardGame();
 bool editMode = false;
+int gameStartPly = 0;
 
 namespace {
 bool startsWith(const std::string& line, std::string_view word) { return line.compare(0, word.size(), word) == 0; }
@@ -85,6 +86,7 @@ bool handleInput(std::string input) {
     std::exit(0);
   } else if (startsWith(input, "new")) {
     game.resetGame();
+    gameStartPly = 0;
     if (activeFaults != nullptr) activeFaults->newGame();
   } else if (startsWith(input, "print")) {
     game.getBoard()->printBoard();
@@ -110,6 +112,8 @@ bool handleInput(std::string input) {
     game.goActualLayout();
     editMode = true;
     eColor = 0;
+    // The edited position need not follow from the game: the faults begin a new game, at the
+    // plies of the one edited (no counters say otherwise).
     if (activeFaults != nullptr) activeFaults->newGame();
   } else if (Board::moveFormat(input)) {
     opponentMove(input);
@@ -146,7 +150,9 @@ void announceResult(GameResult result) {
   handleInput("force");
 }
 
-int gamePly() { return static_cast<int>(currentGame->moveTree->current->turn - currentGame->moveTree->root->turn); }
+int gamePly() {
+  return gameStartPly + static_cast<int>(currentGame->moveTree->current->turn - currentGame->moveTree->root->turn);
+}
 
 void greet() {
   if (activeFaults == nullptr) {

@@ -99,12 +99,13 @@ TEST(UciChess960, TheEnginePlaysAndListsCastlingAsTheKingOntoItsRook) {
     std::erase_if(allowed, [](const std::string& move) { return move != "b1e1" && move != "b1a1"; });
     EXPECT_EQ(among[1], "bestmove " + allowed[seconds % 2]);
   }
-  // MultiPV lists every legal move once, castling the 960 way.
+  // MultiPV lists every legal move once after the best alone, castling the 960 way.
   const Lines lines =
       uciFrozen(std::string(on) + "setoption name MultiPV value 256\nposition fen " + kingOnB1 + "\ngo\n");
-  ASSERT_EQ(lines.size(), legal.size() + 1);
+  ASSERT_EQ(lines.size(), legal.size() + 2);
+  EXPECT_EQ(lines[0], lines[1]);
   std::vector<std::string> listed;
-  for (std::size_t k = 0; k < legal.size(); ++k) {
+  for (std::size_t k = 1; k <= legal.size(); ++k) {
     const std::size_t pv = lines[k].rfind(" pv ");
     ASSERT_NE(pv, std::string::npos) << lines[k];
     listed.push_back(lines[k].substr(pv + 4));
@@ -153,7 +154,7 @@ TEST(UciChess960, ReadsShredderAndXFenAndDropsRightsTheBoardDoesNotBearOut) {
 
 TEST(UciChess960, StartposIsTheStandardStartAndTheOptionStartsANewGame) {
   const Lines start = uciFrozen(std::string(on) + "setoption name MultiPV value 256\nposition startpos\ngo\nd\n");
-  ASSERT_EQ(start.size(), 21u + 10u);
+  ASSERT_EQ(start.size(), 22u + 10u);
   EXPECT_EQ(lastDiagram(start), lastDiagram(uciFrozen("position startpos\nd\n")));
   // Castling in the standard start, written the 960 way.
   const std::string opened = "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 ";

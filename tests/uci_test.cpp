@@ -680,8 +680,9 @@ std::vector<ExpectedLine> bestFirst(std::vector<ExpectedLine> lines) {
   return lines;
 }
 
-// One "go" of a session with MultiPV 256 read from `lines` at `at`: every legal move once, best
-// first, each scored as the rules score it, and the bestmove the first line's.
+// One "go" of a session with MultiPV 256 read from `lines` at `at`: the best line alone, then
+// every legal move once, best first, each scored as the rules score it, and the bestmove the
+// first line's.
 void expectAllLines(const Lines& lines, std::size_t& at, const std::vector<ExpectedLine>& expected,
                     const std::string& position) {
   SCOPED_TRACE(position);
@@ -692,7 +693,9 @@ void expectAllLines(const Lines& lines, std::size_t& at, const std::vector<Expec
     at += 2;
     return;
   }
-  ASSERT_GE(lines.size(), at + expected.size() + 1);
+  ASSERT_GE(lines.size(), at + expected.size() + 2);
+  EXPECT_EQ(lines[at], lines[at + 1]) << "the best line alone first";
+  ++at;
   for (std::size_t k = 0; k < expected.size(); ++k) {
     const SearchInfo info = readInfo(lines[at + k]);
     EXPECT_EQ(info.multipv, static_cast<int>(k + 1)) << lines[at + k];
@@ -836,14 +839,16 @@ TEST(UciScores, AMateIsMateOneAndAStalemateZero) {
     EXPECT_EQ(lines[1], "bestmove " + c.move);
   }
   const Lines lines = uci("setoption name MultiPV value 3\nposition fen 6k1/5ppp/8/8/8/8/8/R6K w - - 0 1\ngo\n");
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_TRUE(lines[0].starts_with("info depth 1 multipv 1 score mate 1 nodes ")) << lines[0];
-  EXPECT_TRUE(lines[0].ends_with(" pv a1a8")) << lines[0];
-  EXPECT_EQ(lines[3], "bestmove a1a8");
+  ASSERT_EQ(lines.size(), 5u);
+  for (std::size_t k : {0u, 1u}) {
+    EXPECT_TRUE(lines[k].starts_with("info depth 1 multipv 1 score mate 1 nodes ")) << lines[k];
+    EXPECT_TRUE(lines[k].ends_with(" pv a1a8")) << lines[k];
+  }
+  EXPECT_EQ(lines[4], "bestmove a1a8");
 }
 
 // MultiPV 1 plays by the clock; MultiPV N lists the N best of the legal moves (of the
-// searchmoves, when any is legal), best first, and plays the first.
+// searchmoves, when any is legal), best first, after the best alone, and plays the first.
 TEST(UciOptions, MultiPvListsTheBestMovesFirstAndPlaysTheFirst) {
   const std::string fen = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2";
   Game game;
@@ -855,30 +860,32 @@ TEST(UciOptions, MultiPvListsTheBestMovesFirstAndPlaysTheFirst) {
     const Lines lines = uciFrozen(
         "setoption name MultiPV value " + std::to_string(wanted) + "\nposition startpos moves e2e4 e7e5\ngo\n", 7);
     const std::size_t count = std::min(wanted, all.size());
-    ASSERT_EQ(lines.size(), count + 1);
+    ASSERT_EQ(lines.size(), count + (wanted == 1 ? 1 : 2));
     if (wanted == 1) {
       EXPECT_EQ(withoutNodes(lines[0]),
                 "info depth 1 score " + all[7 % all.size()].score + " nodes N time 1 pv " + all[7 % all.size()].move);
       EXPECT_EQ(lines[1], "bestmove " + all[7 % all.size()].move);
       continue;
     }
+    EXPECT_EQ(lines[0], lines[1]);
     for (std::size_t k = 0; k < count; ++k) {
-      EXPECT_EQ(withoutNodes(lines[k]), "info depth 1 multipv " + std::to_string(k + 1) + " score " + best[k].score +
-                                            " nodes N time 1 pv " + best[k].move);
+      EXPECT_EQ(withoutNodes(lines[k + 1]), "info depth 1 multipv " + std::to_string(k + 1) + " score " +
+                                                best[k].score + " nodes N time 1 pv " + best[k].move);
     }
-    EXPECT_EQ(lines[count], "bestmove " + best.front().move);
+    EXPECT_EQ(lines[count + 1], "bestmove " + best.front().move);
   }
   const std::vector<std::string> allowed = {"a2a3", "g1f3", "d1h5", "e1e2", "e4e5"};
   std::vector<ExpectedLine> among = best;
   std::erase_if(among, [&](const ExpectedLine& line) { return !isOneOf(line.move, allowed); });
   const Lines lines = uci("setoption name MultiPV value 3\nposition startpos moves e2e4 e7e5\ngo searchmoves " +
                           joinedMoves(allowed) + "\n");
-  ASSERT_EQ(lines.size(), 4u);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], lines[1]);
   for (std::size_t k = 0; k < 3; ++k) {
-    const SearchInfo info = readInfo(lines[k]);
-    EXPECT_EQ(info.move + " " + info.score(), among[k].move + " " + among[k].score) << lines[k];
+    const SearchInfo info = readInfo(lines[k + 1]);
+    EXPECT_EQ(info.move + " " + info.score(), among[k].move + " " + among[k].score) << lines[k + 1];
   }
-  EXPECT_EQ(lines[3], "bestmove " + among.front().move);
+  EXPECT_EQ(lines[4], "bestmove " + among.front().move);
 }
 
 // With Ponder on, the bestmove names the engine's own answer to it, unless the move ends the game.
@@ -922,10 +929,10 @@ TEST(UciGo, TheAnswerToItsOwnCheckIsAnEvasion) {
   const Lines lines = uciFrozen(
       "position fen " + fen + "\ngo\nsetoption name MultiPV value 256\nposition fen " + fen + " moves a1a8\ngo\n",
       check);
-  ASSERT_EQ(lines.size(), 6u) << testing::PrintToString(lines);
+  ASSERT_EQ(lines.size(), 7u) << testing::PrintToString(lines);
   EXPECT_EQ(lines[1], "bestmove a1a8");
   std::vector<std::string> answers;
-  for (std::size_t k = 2; k < 5; ++k) answers.push_back(readInfo(lines[k]).move);
+  for (std::size_t k = 3; k < 6; ++k) answers.push_back(readInfo(lines[k]).move);
   std::sort(answers.begin(), answers.end());
   EXPECT_EQ(answers, (std::vector<std::string>{"e8d7", "e8e7", "e8f7"}));
 }
@@ -936,16 +943,17 @@ TEST(UciOptions, NamesAreCaseInsensitiveAndBadValuesChangeNothing) {
           "setoption name Hash value 16\nsetoption name ponder value maybe\nsetoption name UCI_Chess960 value true\n"
           "setoption name uci_chess960 value false\nsetoption value 3\nposition startpos\ngo\n");
   // UCI_Chess960 is taken in silence, either way.
-  ASSERT_EQ(lines.size(), 8u) << testing::PrintToString(lines);
+  ASSERT_EQ(lines.size(), 9u) << testing::PrintToString(lines);
   EXPECT_EQ(lines[0], "info string option MULTIPV takes a whole number from 1 to 256, not '0': unchanged");
   EXPECT_EQ(lines[1], "info string option MultiPV takes a whole number from 1 to 256, not 'x': unchanged");
   EXPECT_EQ(lines[2], "info string unknown option: Hash");
   EXPECT_EQ(lines[3], "info string option ponder takes true or false, not 'maybe': unchanged");
   EXPECT_EQ(lines[4], "info string setoption without a name: value 3");
   EXPECT_EQ(readInfo(lines[5]).multipv, 1);
-  EXPECT_EQ(readInfo(lines[6]).multipv, 2);
-  EXPECT_TRUE(lines[7].starts_with("bestmove ")) << lines[7];
-  EXPECT_EQ(lines[7].find(" ponder "), std::string::npos);
+  EXPECT_EQ(readInfo(lines[6]).multipv, 1);
+  EXPECT_EQ(readInfo(lines[7]).multipv, 2);
+  EXPECT_TRUE(lines[8].starts_with("bestmove ")) << lines[8];
+  EXPECT_EQ(lines[8].find(" ponder "), std::string::npos);
 }
 
 }  // namespace
