@@ -116,6 +116,16 @@ TEST(UciChess960, TheEnginePlaysAndListsCastlingAsTheKingOntoItsRook) {
   EXPECT_EQ(listed, sortedLegal);
 }
 
+// Both castlings among the searchmoves: the h side's comes first, in the engine's own order.
+TEST(UciChess960, SearchmovesKeepTheEnginesOrderOfTheTwoCastlings) {
+  const std::string fen = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
+  const Lines lines = uciFrozen(std::string(on) + "position fen " + fen + "\ngo searchmoves e1h1 e1a1\n", 1767225600U);
+  ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+  EXPECT_EQ(lines[1], "bestmove e1h1");
+  const std::vector<std::string> legal = legal960(fen);
+  EXPECT_LT(std::find(legal.begin(), legal.end(), "e1h1"), std::find(legal.begin(), legal.end(), "e1a1"));
+}
+
 TEST(UciChess960, PonderAndHeldSearchesWorkAsInStandardChess) {
   // The ponder move is the engine's own answer, castling included, found in the position after.
   for (std::uint32_t seconds = 0; seconds < 4; ++seconds) {
