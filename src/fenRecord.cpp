@@ -214,7 +214,10 @@ bool readFen(std::string_view text, FenRecord& record, std::string* fault, FenPo
   std::size_t at = 4;
   for (int* counter : {&record.halfmoveClock, &record.fullmove}) {
     if (at == fields.size() || !isCounter(fields[at])) break;
-    if (fields[at] != "-") *counter = std::stoi(std::string(fields[at]));
+    if (fields[at] != "-") {
+      *counter = 0;
+      for (const char digit : fields[at]) *counter = *counter * 10 + (digit - '0');  // nine digits at most
+    }
     ++at;
   }
   for (; at < fields.size(); ++at) record.unread.emplace_back(fields[at]);
