@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace {
 bool refuse(std::string* fault, std::string why) {
@@ -270,63 +271,40 @@ std::string positionText(const FenRecord& record) {
 
 int plyOf(const FenRecord& record) { return 2 * (std::max(record.fullmove, 1) - 1) + record.turn; }
 
-namespace {
-// What one side has: its pawns, by rank from its own first rank, and its pieces of each kind.
-struct Forces {
-  int pawnsByRank[8] = {};
-  int pieces[4] = {};  // knights, bishops, rooks, queens
-};
-
-Forces forcesOf(const FenRecord& record, int color) {
-  Forces forces;
-  const std::string_view kinds = color == 0 ? "NBRQ" : "nbrq";
-  for (int x = 0; x < 8; ++x) {
-    for (int y = 0; y < 8; ++y) {
-      const char c = record.squares[x][y];
-      if (c == (color == 0 ? 'P' : 'p')) ++forces.pawnsByRank[color == 0 ? y : 7 - y];
-      if (const std::size_t kind = kinds.find(c); c != 0 && kind != std::string_view::npos) ++forces.pieces[kind];
-    }
-  }
-  return forces;
-}
-
-// The file of the king of `color` on its first rank, or -1.
-int homeKingFile(const FenRecord& record, int color) {
-  for (int x = 0; x < 8; ++x) {
-    if (record.squares[x][color == 0 ? 0 : 7] == (color == 0 ? 'K' : 'k')) return x;
-  }
-  return -1;
-}
-}  // namespace
-
 bool mayFollow(const FenRecord& earlier, int earlierPly, const FenRecord& later, int laterPly) {
-  if (laterPly < earlierPly) return false;
-  if (laterPly == earlierPly) return positionText(earlier) == positionText(later);
-  for (int color : {0, 1}) {
-    const Forces before = forcesOf(earlier, color);
-    const Forces after = forcesOf(later, color);
-    // A pawn only steps away from its first rank, or leaves the board: as many pawns as before
-    // at most stand within any distance of that rank.
-    int pawnsBefore = 0;
-    int pawnsAfter = 0;
-    for (int rank = 0; rank < 8; ++rank) {
-      pawnsBefore += before.pawnsByRank[rank];
-      pawnsAfter += after.pawnsByRank[rank];
-      if (pawnsAfter > pawnsBefore) return false;
-    }
-    // A piece more of a kind is a promoted pawn.
-    int promoted = 0;
-    for (int kind = 0; kind < 4; ++kind) promoted += std::max(after.pieces[kind] - before.pieces[kind], 0);
-    if (promoted > pawnsBefore - pawnsAfter) return false;
-    // A right to castle is kept only while its king and its rook stay unmoved.
-    const int kingFile = homeKingFile(later, color);
-    for (int side : {0, 1}) {
-      if (later.castling[color][side] &&
-          !(earlier.castling[color][side] && earlier.rookFile[color][side] == later.rookFile[color][side] &&
-            homeKingFile(earlier, color) == kingFile)) {
-        return false;
+  if (laterPly <= earlierPly) {
+    return laterPly == earlierPly && std::memcmp(earlier.squares, later.squares, sizeof later.squares) == 0;
+  }
+  // For each record and side: its pawns by rank from its own first rank, and its pieces by kind
+  // (knights to queens).
+  int pawns[2][2][8] = {};
+  int pieces[2][2][4] = {};
+  const FenRecord* const records[2] = {&earlier, &later};
+  for (int r = 0; r < 2; ++r) {
+    for (int x = 0; x < 8; ++x) {
+      for (int y = 0; y < 8; ++y) {
+        const char c = records[r]->squares[x][y];
+        const int color = c >= 'a' ? 1 : 0;
+        const char upper = static_cast<char>(c & ~0x20);  // piece letters are ASCII
+        if (upper == 'P') ++pawns[r][color][color == 0 ? y : 7 - y];
+        if (const std::size_t kind = std::string_view("NBRQ").find(upper); c != 0 && kind != std::string_view::npos) {
+          ++pieces[r][color][kind];
+        }
       }
     }
+  }
+  for (int color : {0, 1}) {
+    // A pawn only steps away from its first rank, or leaves the board: as many pawns as before
+    // at most stand within any distance of that rank. A piece more of a kind is a promoted pawn.
+    int before = 0;
+    int after = 0;
+    for (int rank = 0; rank < 8; ++rank) {
+      before += pawns[0][color][rank];
+      after += pawns[1][color][rank];
+      if (after > before) return false;
+    }
+    for (int kind = 0; kind < 4; ++kind) after += std::max(pieces[1][color][kind] - pieces[0][color][kind], 0);
+    if (after > before) return false;
   }
   return true;
 }

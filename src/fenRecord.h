@@ -49,10 +49,10 @@ struct FenRecord {
 
 // A cheap test of whether the position of `later`, `laterPly` half-moves into its game, may
 // follow from that of `earlier`, at `earlierPly`, in one game: false only when it cannot. It
-// cannot when its ply is lower, or the same with another position; when a side has more pawns,
-// more pieces, or more of a kind than promotions explain; when a pawn stands nearer its own
-// first rank than the pawns before it did; or when it has a castling right that the earlier
-// position had lost. A game with repeated or re-sent positions passes, as does any real game.
+// cannot when its ply is lower, or the same with other pieces or squares; when a side has more
+// pawns, or more of a kind of piece than promotions explain; or when a pawn stands nearer its
+// own first rank than the pawns before it did. Only the placement counts: a game with repeated
+// or re-sent positions passes, as does any real game.
 [[nodiscard]] bool mayFollow(const FenRecord& earlier, int earlierPly, const FenRecord& later, int laterPly);
 
 // The record's position as FEN's first four fields, castling in KQkq, or in the rooks' file

@@ -124,10 +124,9 @@ void reportUnknown(const std::vector<std::string_view>& unknown) {
       quoted(joined(unknown, 0, unknown.size())));
 }
 
-// The position on the board as a record, to compare positions with: the pieces, the side to
-// move, and the castling rights that an unmoved king keeps with the unmoved rooks of its rank
-// (the outermost of a side).
-FenRecord recordOf(const Game& game) {
+// The position on the board as a record, to compare placements with (mayFollow): the pieces
+// and the side to move. Out of line: the web build needs one copy.
+[[gnu::noinline]] FenRecord recordOf(const Game& game) {
   FenRecord record;
   const Board& board = *game.getBoard();
   for (int x = 0; x < 8; ++x) {
@@ -136,23 +135,6 @@ FenRecord recordOf(const Game& game) {
     }
   }
   record.turn = game.getTurn();
-  for (int color : {0, 1}) {
-    const Piece* const king = game.getKing(color);
-    const int home = color == 0 ? 0 : 7;
-    if (king == nullptr || king->hasMoved || !Piece::onBoard(king->getX(), king->getY()) || king->getY() != home) {
-      continue;
-    }
-    for (int x = 0; x < 8; ++x) {
-      const Piece* const rook = board.pieces[x][home];
-      const int side = x > king->getX() ? 0 : 1;
-      if (rook == nullptr || rook->hasMoved || rook->shortLetter() != (color == 0 ? 'R' : 'r') ||
-          (side == 1 && record.castling[color][1])) {
-        continue;
-      }
-      record.castling[color][side] = true;
-      record.rookFile[color][side] = x;
-    }
-  }
   return record;
 }
 
@@ -806,8 +788,12 @@ void UciFrontEnd::go(const Tokens& args, Tokens& unknown) {
     const std::int64_t micros = game.microseconds() - started;
     const std::string time = std::to_string(std::max<std::int64_t>(1, (micros + 999) / 1000));
     reply.reserve(80 * (lines.size() + 1));
-    auto addLine = [&](std::size_t k) {
-      if (!reply.empty()) reply += '\n';
+    // Scid empties its list of lines at the first update of a search's display, which comes
+    // just after it has stored the best line: the best line goes first alone, then every line
+    // in order, which Scid keeps each with its own score.
+    for (std::size_t n = multiPv > 1 ? 0 : 1; n <= lines.size(); ++n) {
+      const std::size_t k = n == 0 ? 0 : n - 1;
+      if (n > 1 || (n == 1 && multiPv > 1)) reply += '\n';
       reply += "info depth 1 ";
       if (multiPv > 1) reply.append("multipv ").append(std::to_string(k + 1)).append(" ");
       if (lines[k].mates) {
@@ -817,12 +803,7 @@ void UciFrontEnd::go(const Tokens& args, Tokens& unknown) {
       }
       reply.append(" nodes ").append(std::to_string(nodes));
       reply.append(" time ").append(time).append(" pv ").append(lines[k].move.view());
-    };
-    // Scid empties its list of lines at the first update of a search's display, which comes
-    // just after it has stored the best line: the best line goes first alone, then every line
-    // in order, which Scid keeps each with its own score.
-    if (multiPv > 1) addLine(0);
-    for (std::size_t k = 0; k < lines.size(); ++k) addLine(k);
+    }
     bestMove = "bestmove " + move;
     if (ponder) {
       // The engine's own answer to its move, as it would choose it in that position.
@@ -840,7 +821,7 @@ void UciFrontEnd::go(const Tokens& args, Tokens& unknown) {
       // The GUI may throw the pondered reply away: the faults wait for it to be played.
       faultsOwed = true;
       ponderMove = move;
-      ponderArgs.assign(args.begin(), args.end());
+      ponderGo = joined(args, 0, args.size());
     } else if (!activeFaults->answerGo(game, args, infinite, move, reply, bestMove)) {
       return;
     }
@@ -913,8 +894,7 @@ void UciFrontEnd::releaseBestMove(bool withInfo) {
   if (owed) {
     // The GUI plays the pondered reply: the faults shape it now, as they do an ordinary go's.
     noteAnswered();
-    const Tokens args(ponderArgs.begin(), ponderArgs.end());
-    if (!activeFaults->answerGo(game, args, false, ponderMove, info, bestMove)) return;
+    if (!activeFaults->answerGo(game, split(ponderGo), false, ponderMove, info, bestMove)) return;
     withInfo = true;
   }
   if (withInfo) {

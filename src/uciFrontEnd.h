@@ -123,7 +123,7 @@ class UciFrontEnd {
   bool faultsOwed = false;
   bool ponderHit = false;
   std::string ponderMove;
-  std::vector<std::string> ponderArgs;
+  std::string ponderGo;
 
   // With faults: the last position answered by a reply the GUI plays, and its ply; -1 when none
   // has been in this game.
