@@ -793,7 +793,7 @@ void UciFrontEnd::go(const Tokens& args, Tokens& unknown) {
     // in order, which Scid keeps each with its own score.
     for (std::size_t n = multiPv > 1 ? 0 : 1; n <= lines.size(); ++n) {
       const std::size_t k = n == 0 ? 0 : n - 1;
-      if (n > 1 || (n == 1 && multiPv > 1)) reply += '\n';
+      if (!reply.empty()) reply += '\n';
       reply += "info depth 1 ";
       if (multiPv > 1) reply.append("multipv ").append(std::to_string(k + 1)).append(" ");
       if (lines[k].mates) {

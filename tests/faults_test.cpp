@@ -514,6 +514,18 @@ const std::vector<Row>& uciRows() {
        300ms},
       {"think clock: movetime", {"--think", "clock"}, "position startpos\ngo movetime 250\n", {"bestmove "}, {}, 250ms},
       {"stop while thinking", {"--think", "20000"}, "position startpos\ngo\nstop\n", {"bestmove "}},
+      // A ponder search becomes an ordinary one at ponderhit, and thinks as one; at stop the GUI
+      // throws it away, and it answers at once.
+      {"think after ponderhit",
+       {"--think", "300"},
+       "position startpos\ngo ponder\nponderhit\n",
+       {"info depth 1", "info depth 1", "bestmove "},
+       {},
+       300ms},
+      {"no thinking for a ponder search stopped",
+       {"--think", "20000"},
+       "position startpos\ngo ponder\nstop\n",
+       {"info depth 1", "bestmove "}},
       {"infinite unchanged",
        {"--think", "20000"},
        "position startpos\ngo infinite\nisready\nstop\n",
