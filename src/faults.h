@@ -132,8 +132,9 @@ class Faults {
   // never returns natively).
   void quitting();
   // A new game starts: the faults that fire once a game may fire again (xboard: "new", an edit;
-  // UCI: "ucinewgame", a line that cannot follow from the last position answered). The ply is
-  // the front end's own.
+  // UCI: "ucinewgame", a line that shares no move with the last one from its start, or one from
+  // another start that cannot follow from the last position answered). The ply is the front
+  // end's own.
   void newGame();
 
   // A held reply, if there is one, is written now ("stop", xboard's "?").
