@@ -98,6 +98,25 @@ std::vector<std::string_view> words(std::string_view line) {
   return found;
 }
 
+// Makes the lines of the chosen move (multipv 1, or the only line) say `pv` as their line.
+void nameChosenLine(std::string& info, const std::string& pv) {
+  std::string named;
+  for (std::size_t start = 0; start <= info.size();) {
+    const std::size_t end = std::min(info.find('\n', start), info.size());
+    const std::string_view line = std::string_view(info).substr(start, end - start);
+    const std::size_t at = line.find(" pv ");
+    if (at != std::string_view::npos &&
+        (line.find(" multipv ") == std::string_view::npos || line.find(" multipv 1 ") != std::string_view::npos)) {
+      named.append(line.substr(0, at + 4)).append(pv);
+    } else {
+      named.append(line);
+    }
+    if (end < info.size()) named.push_back('\n');
+    start = end + 1;
+  }
+  info = std::move(named);
+}
+
 void writeRaw(const std::string& bytes) {
   std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   std::cout.flush();
@@ -267,7 +286,7 @@ bool Faults::has(FaultKind kind) const {
   return std::any_of(faults.begin(), faults.end(), [kind](const Fault& f) { return f.kind == kind; });
 }
 
-int Faults::ply() const { return std::max(0, plyNow(plyContext) - plyBase); }
+int Faults::ply() const { return std::max(0, plyNow(plyContext)); }
 
 // Out of line: the replies ask it for kind after kind, and one copy is all the web build needs.
 [[gnu::noinline]] Fault* Faults::firing(FaultKind kind, int atPly) {
@@ -283,7 +302,6 @@ int Faults::ply() const { return std::max(0, plyNow(plyContext) - plyBase); }
 }
 
 void Faults::newGame() {
-  plyBase = plyNow(plyContext);
   lastReplyPly = -1;
   ++gamesStarted;
   for (Fault& fault : faults) fault.firedThisGame = false;
@@ -680,15 +698,15 @@ bool Faults::answerGo(Game& game, const std::vector<std::string_view>& args, boo
   if (firing(FaultKind::crash, atPly) != nullptr) std::abort();
   if (const Fault* exit = firing(FaultKind::exit, atPly)) std::exit(static_cast<int>(exit->value));
   if (firing(FaultKind::silent, atPly) != nullptr) return false;
-  if (firing(FaultKind::badpv, atPly) != nullptr) {
-    // After the move, its start square is empty: the same move again is illegal there.
-    info.insert(std::min(info.find('\n'), info.size()), " " + move);
-  }
+  // After the move, its start square is empty: the same move again is illegal there.
+  const bool badPv = firing(FaultKind::badpv, atPly) != nullptr;
   const LinesBefore before = linesFiring(atPly);
   const bool illegal = firing(FaultKind::illegal, atPly) != nullptr;
   const bool malformed = !illegal && firing(FaultKind::malformed, atPly) != nullptr;
+  const std::string sent = illegal ? illegalMoveIn(game) : malformed ? "z9z9" : move;
+  if (illegal || malformed || badPv) nameChosenLine(info, badPv ? sent + " " + sent : sent);
   if (illegal || malformed || (firing(FaultKind::badponder, atPly) != nullptr)) {
-    bestMove.assign("bestmove ").append(illegal ? illegalMoveIn(game) : malformed ? "z9z9" : move);
+    bestMove.assign("bestmove ").append(sent);
     if (!illegal && !malformed) bestMove.append(" ponder ").append(move);
   }
   const Fault* late = firing(FaultKind::late, atPly);

@@ -101,7 +101,7 @@ class Faults {
   std::vector<Fault> faults;
   ThinkTime think;
   // The half-moves of the game before the position on the board, as the front end counts them
-  // (given `plyContext`).
+  // (given `plyContext`): from the game's start, or from a FEN's own move counters.
   int (*plyNow)(const void* context) = [](const void*) { return 0; };
   const void* plyContext = nullptr;
   // xboard: makes and announces the engine's move as it does without faults.
@@ -126,8 +126,9 @@ class Faults {
   // xboard: true when the line was taken here: "?" while a move is held (as "stop" is taken),
   // and under --think clock the clock commands (time, otim, level, st), read silently.
   [[nodiscard]] bool takesCommand(const std::string& line);
-  // UCI: the reply to "go" with a move. Shapes the info lines and the bestmove line by the
-  // faults that fire; true when the front end is to write them as usual (at once, or held
+  // UCI: the reply to "go" with a move (to "ponderhit" for a ponder search, whose reply the GUI
+  // plays only then). Shapes the info lines and the bestmove line by the faults that fire, the
+  // lines of the chosen move naming the move sent; true when the front end is to write them as usual (at once, or held
   // until "stop" when `open`), false when this unit has written, held or dropped them.
   [[nodiscard]] bool answerGo(Game& game, const std::vector<std::string_view>& args, bool open, const std::string& move,
                               std::string& info, std::string& bestMove);
@@ -141,8 +142,10 @@ class Faults {
   // "quit" or the end of input: returns when the program may end (slowquit waits, noquit
   // never returns natively).
   void quitting();
-  // A new game starts from the position on the board (xboard: "new", the position an edit sets
-  // up; UCI: a new line).
+  // A new game starts: the faults that fire once a game may fire again (xboard: "new", an edit;
+  // UCI: "ucinewgame", a line that shares no move with the last one from its start, or one from
+  // another start that cannot follow from the last position answered). The ply is the front
+  // end's own.
   void newGame();
 
   // Protocol 2: the pong for a ping, unless nopong has fired: written after the move reply held
@@ -235,7 +238,6 @@ class Faults {
   bool pongRefused = false;
   int lastReplyPly = -1;
   int replyPly = -1;  // while a reply is written: the ply of the position it answers
-  int plyBase = 0;
   unsigned gamesStarted = 0;
 
   // The clock as xboard's "time", "otim", "level" and "st" set it, in milliseconds; -1 unknown.

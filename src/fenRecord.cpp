@@ -1,6 +1,8 @@
 #include "fenRecord.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace {
 bool refuse(std::string* fault, std::string why) {
@@ -209,9 +211,16 @@ bool readFen(std::string_view text, FenRecord& record, std::string* fault, FenPo
       !readEnPassant(fields[3], record, fault)) {
     return false;
   }
-  // The two counters are optional and read as nothing; what follows them is not the record's.
+  // The two counters are optional, "-" as absent; what follows them is not the record's.
   std::size_t at = 4;
-  while (at < fields.size() && at < 6 && isCounter(fields[at])) ++at;
+  for (int* counter : {&record.halfmoveClock, &record.fullmove}) {
+    if (at == fields.size() || !isCounter(fields[at])) break;
+    if (fields[at] != "-") {
+      *counter = 0;
+      for (const char digit : fields[at]) *counter = *counter * 10 + (digit - '0');  // nine digits at most
+    }
+    ++at;
+  }
   for (; at < fields.size(); ++at) record.unread.emplace_back(fields[at]);
   return true;
 }
@@ -258,4 +267,44 @@ std::string positionText(const FenRecord& record) {
   text += ' ';
   if (record.enPassantFile < 0) return text + '-';
   return text + static_cast<char>('a' + record.enPassantFile) + (record.turn == 0 ? '6' : '3');
+}
+
+int plyOf(const FenRecord& record) { return 2 * (std::max(record.fullmove, 1) - 1) + record.turn; }
+
+bool mayFollow(const FenRecord& earlier, int earlierPly, const FenRecord& later, int laterPly) {
+  if (laterPly <= earlierPly) {
+    return laterPly == earlierPly && std::memcmp(earlier.squares, later.squares, sizeof later.squares) == 0;
+  }
+  // For each record and side: its pawns by rank from its own first rank, and its pieces by kind
+  // (knights to queens).
+  int pawns[2][2][8] = {};
+  int pieces[2][2][4] = {};
+  const FenRecord* const records[2] = {&earlier, &later};
+  for (int r = 0; r < 2; ++r) {
+    for (int x = 0; x < 8; ++x) {
+      for (int y = 0; y < 8; ++y) {
+        const char c = records[r]->squares[x][y];
+        const int color = c >= 'a' ? 1 : 0;
+        const char upper = static_cast<char>(c & ~0x20);  // piece letters are ASCII
+        if (upper == 'P') ++pawns[r][color][color == 0 ? y : 7 - y];
+        if (const std::size_t kind = std::string_view("NBRQ").find(upper); c != 0 && kind != std::string_view::npos) {
+          ++pieces[r][color][kind];
+        }
+      }
+    }
+  }
+  for (int color : {0, 1}) {
+    // A pawn only steps away from its first rank, or leaves the board: as many pawns as before
+    // at most stand within any distance of that rank. A piece more of a kind is a promoted pawn.
+    int before = 0;
+    int after = 0;
+    for (int rank = 0; rank < 8; ++rank) {
+      before += pawns[0][color][rank];
+      after += pawns[1][color][rank];
+      if (after > before) return false;
+    }
+    for (int kind = 0; kind < 4; ++kind) after += std::max(pieces[1][color][kind] - pieces[0][color][kind], 0);
+    if (after > before) return false;
+  }
+  return true;
 }

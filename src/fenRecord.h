@@ -22,6 +22,10 @@ struct FenRecord {
   bool castling[2][2] = {};
   int rookFile[2][2] = {{7, 0}, {7, 0}};
   int enPassantFile = -1;  // the file of the pawn that has just made a double step, if any
+  // The move counters: the half-moves since the last capture or pawn move, and the number of the
+  // move, from 1; absent or "-", 0 and 1.
+  int halfmoveClock = 0;
+  int fullmove = 1;
   FenPositions positions = FenPositions::reachable;
   // What the reader dropped or ignored, each in a few words ("castling right K dropped: ...").
   std::vector<std::string> forgiven;
@@ -38,6 +42,18 @@ struct FenRecord {
 [[nodiscard]] bool readFen(std::string_view text, FenRecord& record, std::string* fault = nullptr,
                            FenPositions positions = FenPositions::reachable,
                            FenCastling castling = FenCastling::standard);
+
+// The half-moves of the game before the record's position, by its counters: two a move before
+// its move number, and one more when black is to move (a move number of 0 counts as 1).
+[[nodiscard]] int plyOf(const FenRecord& record);
+
+// A cheap test of whether the position of `later`, `laterPly` half-moves into its game, may
+// follow from that of `earlier`, at `earlierPly`, in one game: false only when it cannot. It
+// cannot when its ply is lower, or the same with other pieces or squares; when a side has more
+// pawns, or more of a kind of piece than promotions explain; or when a pawn stands nearer its
+// own first rank than the pawns before it did. Only the placement counts: a game with repeated
+// or re-sent positions passes, as does any real game.
+[[nodiscard]] bool mayFollow(const FenRecord& earlier, int earlierPly, const FenRecord& later, int laterPly);
 
 // The record's position as FEN's first four fields, castling in KQkq, or in the rooks' file
 // letters (HAha) when a right is not one of standard chess: two records that set up the same

@@ -21,6 +21,7 @@ int eColor = 0;
 Game* currentGame = newXboardGame();
 bool editMode = false;
 Xboard2FrontEnd* protocolTwo = nullptr;
+int gameStartPly = 0;
 
 void playMoveAs(const std::string& move, const std::string& written) {
   currentGame->goActualLayout();
@@ -96,6 +97,7 @@ bool handleInput(std::string input) {
     std::exit(0);
   } else if (startsWith(input, "new")) {
     game.resetGame();
+    gameStartPly = 0;
     if (activeFaults != nullptr) activeFaults->newGame();
   } else if (startsWith(input, "print")) {
     game.getBoard()->printBoard();
@@ -122,8 +124,9 @@ bool handleInput(std::string input) {
     editMode = true;
     eColor = 0;
     if (activeFaults != nullptr) {
-      // The edit begins a new game, which withdraws a held move; with faults the engine answers
-      // when the edit ends, for the position set up, never for the one being left.
+      // The edit begins a new game, at the plies of the one edited (no counters say otherwise),
+      // which withdraws a held move; with faults the engine answers when the edit ends, for the
+      // position set up, never for the one being left.
       activeFaults->newGame();
       return true;
     }
@@ -163,7 +166,9 @@ void announceResult(GameResult result) {
   handleInput("force");
 }
 
-int gamePly() { return static_cast<int>(currentGame->moveTree->current->turn - currentGame->moveTree->root->turn); }
+int gamePly() {
+  return gameStartPly + static_cast<int>(currentGame->moveTree->current->turn - currentGame->moveTree->root->turn);
+}
 
 void greet() {
   if (protocolTwo != nullptr) return protocolTwo->greet();

@@ -26,7 +26,11 @@ bool handleInput(std::string input);
 // Handles one line of the program's input as read, without its line feed: a carriage return
 // at its end belongs to the line end, and an empty line repeats the last non-empty one.
 void handleInputLine(std::string line);
-// The half-moves of the game from its start (new, or the position an edit set up) to the board's.
+// The ply of the position the game started from: 0 after "new"; a FEN's own (plyOf) for a game
+// set up from one. An edit, which has no move counters, keeps it.
+extern int gameStartPly;
+// The half-moves of the game before the board's position: from its start, an edited position
+// keeping the plies of the game it was edited from (0 after "new" and an edit).
 int gamePly();
 // Announces the engine: the feature line.
 void greet();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -119,6 +120,20 @@ void reportUnknown(const std::vector<std::string_view>& unknown) {
       quoted(joined(unknown, 0, unknown.size())));
 }
 
+// The position on the board as a record, to compare placements with (mayFollow): the pieces
+// and the side to move. Out of line: the web build needs one copy.
+[[gnu::noinline]] FenRecord recordOf(const Game& game) {
+  FenRecord record;
+  const Board& board = *game.getBoard();
+  for (int x = 0; x < 8; ++x) {
+    for (int y = 0; y < 8; ++y) {
+      if (const Piece* piece = board.pieces[x][y]; piece != nullptr) record.squares[x][y] = piece->shortLetter();
+    }
+  }
+  record.turn = game.getTurn();
+  return record;
+}
+
 const FenRecord& startRecord() {
   static const FenRecord record = [] {
     FenRecord start;
@@ -163,7 +178,9 @@ void UciFrontEnd::endOfInput() {
 void UciFrontEnd::attachFaults() {
   activeFaults->plyContext = this;
   activeFaults->plyNow = [](const void* uci) {
-    return static_cast<int>(static_cast<const UciFrontEnd*>(uci)->lineMoves.size());
+    const auto* const front = static_cast<const UciFrontEnd*>(uci);
+    const std::size_t ply = static_cast<std::size_t>(front->lineStartPly) + front->lineMoves.size();
+    return static_cast<int>(std::min<std::size_t>(ply, INT_MAX));
   };
 }
 
@@ -226,6 +243,7 @@ bool UciFrontEnd::handleCommand(std::string_view line) {
   } else if (command == "ucinewgame") {
     game.resetGame();
     beginLine(startRecord());
+    startGame();
   } else if (command == "stop") {
     // The thinking time ends, and an open search; a late fault's move still comes only when
     // it is due.
@@ -235,6 +253,7 @@ bool UciFrontEnd::handleCommand(std::string_view line) {
     // The predicted move was played: a pondering search becomes an ordinary one, which ends at
     // once unless it was also infinite, with its info lines again (a GUI may drop what came
     // while it pondered) and its bestmove.
+    ponderHit = !heldBestMove.empty();
     if (!holdingInfinite) releaseBestMove(true);
   } else if (command == "d") {
     game.getBoard()->printBoard();
@@ -288,7 +307,16 @@ bool UciFrontEnd::position(const Tokens& args, Tokens& unknown) {
   if (!record.forgiven.empty()) {
     say("info string FEN taken with changes: " + joined(record.forgiven, 0, record.forgiven.size(), "; "));
   }
-  return startLine(record, fen) && extendLine(args, std::min(at + 1, args.size()));
+  bool began = false;
+  if (!startLine(record, fen, began)) return false;
+  const bool taken = extendLine(args, std::min(at + 1, args.size()));
+  // A line from another start, such as the bare FEN of each position that some GUIs send, is of
+  // the game answered last while its position may follow from that one.
+  if (activeFaults != nullptr && began && answeredPly >= 0 &&
+      !mayFollow(answered, answeredPly, recordOf(game), activeFaults->plyNow(this))) {
+    startGame();
+  }
+  return taken;
 }
 
 bool UciFrontEnd::continuesLastPosition(std::string_view line) {
@@ -311,14 +339,19 @@ bool UciFrontEnd::continuesLastPosition(std::string_view line) {
   return true;
 }
 
-bool UciFrontEnd::startLine(const FenRecord& record, const std::string& fen) {
-  // The same start: extendLine keeps what the new line shares with the old one.
-  if (positionText(record) == lineStart) return true;
+bool UciFrontEnd::startLine(const FenRecord& record, const std::string& fen, bool& began) {
+  // The same start: extendLine keeps what the new line shares with the old one. Its counters
+  // may say another ply (a position repeated later in the game).
+  if (positionText(record) == lineStart) {
+    lineStartPly = plyOf(record);
+    return true;
+  }
   if (std::string fault; !setUpGame(record, &fault)) {
     refusePosition("invalid FEN (" + fault + ")", ": " + quoted(fen));
     return false;
   }
   beginLine(record);
+  began = true;
   return true;
 }
 
@@ -333,17 +366,29 @@ void UciFrontEnd::beginLine(const FenRecord& record) {
   game.playAs = -1;
   lineRecord = record;
   lineStart = positionText(record);
+  lineStartPly = plyOf(record);
   lineNodes.assign(1, game.moveTree->root);
   lineMoves.clear();
   lastPosition.clear();
   refusal.clear();
-  if (activeFaults != nullptr) activeFaults->newGame();
 }
 
 void UciFrontEnd::restartLine() {
   // The record was set up before, so it is set up again.
   (void)setUpGame(lineRecord, nullptr);
   beginLine(lineRecord);
+  startGame();
+}
+
+void UciFrontEnd::startGame() {
+  if (activeFaults != nullptr) activeFaults->newGame();
+  answeredPly = -1;
+}
+
+void UciFrontEnd::noteAnswered() {
+  if (activeFaults == nullptr) return;
+  answered = recordOf(game);
+  answeredPly = activeFaults->plyNow(this);
 }
 
 bool UciFrontEnd::extendLine(const Tokens& moves, std::size_t from) {
@@ -450,9 +495,13 @@ void UciFrontEnd::go(const Tokens& args, Tokens& unknown) {
     // The milliseconds since "go", rounded up: a GUI may take a line that says 0 for none.
     const std::int64_t micros = game.microseconds() - started;
     const std::string time = std::to_string(std::max<std::int64_t>(1, (micros + 999) / 1000));
-    reply.reserve(80 * lines.size());
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-      if (k > 0) reply += '\n';
+    reply.reserve(80 * (lines.size() + 1));
+    // Scid empties its list of lines at the first update of a search's display, which comes
+    // just after it has stored the best line: the best line goes first alone, then every line
+    // in order, which Scid keeps each with its own score.
+    for (std::size_t n = multiPv > 1 ? 0 : 1; n <= lines.size(); ++n) {
+      const std::size_t k = n == 0 ? 0 : n - 1;
+      if (!reply.empty()) reply += '\n';
       reply += "info depth 1 ";
       if (multiPv > 1) reply.append("multipv ").append(std::to_string(k + 1)).append(" ");
       if (lines[k].mates) {
@@ -474,9 +523,16 @@ void UciFrontEnd::go(const Tokens& args, Tokens& unknown) {
       if (!answer.starts_with(noMove)) bestMove += " ponder " + answer;
     }
   }
-  if (activeFaults != nullptr && !move.starts_with(noMove) &&
-      !activeFaults->answerGo(game, args, infinite || pondering, move, reply, bestMove)) {
-    return;
+  if (activeFaults != nullptr && !pondering) noteAnswered();
+  if (activeFaults != nullptr && !move.starts_with(noMove)) {
+    if (pondering) {
+      // The GUI may throw the pondered reply away: the faults wait for it to be played.
+      faultsOwed = true;
+      ponderMove = move;
+      ponderGo = joined(args, 0, args.size());
+    } else if (!activeFaults->answerGo(game, args, infinite, move, reply, bestMove)) {
+      return;
+    }
   }
   if (infinite || pondering) {
     say(reply);
@@ -526,6 +582,7 @@ void UciFrontEnd::setOption(const Tokens& args, Tokens& unknown) {
       game.chess960 = isTrue;
       game.resetGame();
       beginLine(startRecord());
+      startGame();
     }
   } else {
     say("info string unknown option: " + quoted(name));
@@ -535,15 +592,26 @@ void UciFrontEnd::setOption(const Tokens& args, Tokens& unknown) {
 void UciFrontEnd::releaseBestMove(bool withInfo) {
   if (activeFaults != nullptr) activeFaults->releaseNow();
   if (heldBestMove.empty()) return;
-  if (withInfo) {
-    // Written again later: their time is the milliseconds since "go" now.
-    addToInfoTimes(heldInfo, (game.microseconds() - heldSince + 999) / 1000);
-    heldInfo.append("\n").append(heldBestMove);
-    writeLine(heldInfo);
-  } else {
-    say(heldBestMove);
-  }
-  heldBestMove.clear();
+  std::string info = std::move(heldInfo);
+  std::string bestMove = std::move(heldBestMove);
   heldInfo.clear();
+  heldBestMove.clear();
   holdingInfinite = false;
+  const bool owed = faultsOwed && ponderHit;
+  faultsOwed = false;
+  ponderHit = false;
+  // Written again later: their time is the milliseconds since "go" now.
+  if (withInfo || owed) addToInfoTimes(info, (game.microseconds() - heldSince + 999) / 1000);
+  if (owed) {
+    // The GUI plays the pondered reply: the faults shape it now, as they do an ordinary go's.
+    noteAnswered();
+    if (!activeFaults->answerGo(game, split(ponderGo), false, ponderMove, info, bestMove)) return;
+    withInfo = true;
+  }
+  if (withInfo) {
+    info.append("\n").append(bestMove);
+    writeLine(info);
+  } else {
+    say(bestMove);
+  }
 }

@@ -53,9 +53,9 @@ class UciFrontEnd {
   // position is taken again.
   void refusePosition(const std::string& why, const std::string& detail);
 
-  // Starts the line afresh from the position of `record`, unless the line already starts there;
-  // false, with the game as it was, when the game refuses the record.
-  bool startLine(const FenRecord& record, const std::string& fen);
+  // Starts the line afresh from the position of `record` (`began`), unless the line already
+  // starts there; false, with the game as it was, when the game refuses the record.
+  bool startLine(const FenRecord& record, const std::string& fen, bool& began);
   // Sets the game up in the position of `record`, as a new game; false, with the game as it
   // was, when the game refuses the record.
   bool setUpGame(const FenRecord& record, std::string* fault);
@@ -63,6 +63,11 @@ class UciFrontEnd {
   void beginLine(const FenRecord& record);
   // Sets the line's start position up again, with a new move tree.
   void restartLine();
+  // A new game for the faults: those that fire once a game may fire again.
+  void startGame();
+  // The faults' reply counts for the position on the board: a line that starts elsewhere is of
+  // the same game only while its position may follow from this one.
+  void noteAnswered();
   // Makes the line the one of `moves` from `from` on: keeps what the two share, walks back to
   // where they part and plays the rest. A line that shares no move with the one kept starts a
   // new tree. False after a malformed or illegal move, which is refused; the moves before it
@@ -75,9 +80,10 @@ class UciFrontEnd {
   // A five-character move text names a promotion: a pawn's move to the last rank.
   [[nodiscard]] bool promotionFits(const std::string& text) const;
 
-  // The start position of the line, and its text, as positionText writes it.
+  // The start position of the line, its text, as positionText writes it, and its ply (plyOf).
   FenRecord lineRecord;
   std::string lineStart;
+  int lineStartPly = 0;
   // The nodes of the line from its start (the root) and the move texts between them.
   std::vector<Move*> lineNodes;
   std::vector<std::string> lineMoves;
@@ -96,4 +102,15 @@ class UciFrontEnd {
   bool holdingInfinite = false;
   // The game's microseconds when the held search's info lines were written.
   std::int64_t heldSince = 0;
+  // With faults, a ponder search owes its reply to them once the GUI plays it (at "ponderhit"):
+  // its move and the words of its "go".
+  bool faultsOwed = false;
+  bool ponderHit = false;
+  std::string ponderMove;
+  std::string ponderGo;
+
+  // With faults: the last position answered by a reply the GUI plays, and its ply; -1 when none
+  // has been in this game.
+  FenRecord answered;
+  int answeredPly = -1;
 };

@@ -186,6 +186,8 @@ void Xboard2FrontEnd::setBoard(std::string_view fen) {
   }
   // The GUI's mode stays: setboard comes after force, and the engine moves after go.
   game.playAs = playing;
+  // The faults count the position's plies by its own move counters.
+  gameStartPly = plyOf(record);
   // What the reader forgave, as the UCI program says it, in a comment line.
   std::vector<std::string> notes = record.forgiven;
   if (!record.unread.empty()) {

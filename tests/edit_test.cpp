@@ -84,6 +84,15 @@ TEST(EditMode, EditsTheCommittedPositionWithoutClearing) {
   EXPECT_EQ(outputOf({"force", "edit", "xe2", "Pe4", ".", "e4e5", "e7e5"}), Lines({featureLine, "Illegal move: e7e5"}));
 }
 
+// A king replaced by a knight in edit mode leaves the side's king off the board, on the square
+// it was taken from: the check test then asks every attacker the slow way, and the black knight
+// on g2 that attacks e1 must be taken.
+TEST(EditMode, AKingReplacedByAKnightIsStillTestedForCheck) {
+  const Lines lines = outputOf({"force", "edit", "#", "Ke1", "Ne1", "c", "Ke8", "Ng2", ".", "go"});
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "move e1g2");
+}
+
 TEST(EditMode, RefusesLinesItCannotUseAndGoesOn) {
   const Lines refused = {"Pe9", "PE4",  "Pe",   "Pe44", "quit", "exit", "new", "force",
                          "go",  "undo", "edit", "e2e4", "e2",   "Ke1 ", "Xe9", "help"};

@@ -266,15 +266,14 @@ const std::vector<Row>& xboardRows() {
        false,
        [](const RunResult& r) { EXPECT_EQ(countStarting(r.lines(), "move z9z9"), 1U) << r.out; }},
       {"every reply", {"--fault", "malformed@1+"}, "e2e4\nd2d4\n", {"move z9z9", "move z9z9"}},
-      {"from an edit",
-       {"--fault", "malformed@1"},
-       "force\ne2e4\ne7e5\nedit\n.\ngo\nb8c6\n",
-       {"move ", "move z9z9"},
-       {},
-       0ms,
-       0,
-       false,
-       [](const RunResult& r) { EXPECT_NE(movesAfter(r.lines(), "move ")[0], "z9z9"); }},
+      // An edit has no move counters: the edited position keeps the plies of its game, which
+      // are 0 after "new".
+      {"an edit keeps the game's plies", {"--fault", "malformed@2"}, "force\ne2e4\ne7e5\nedit\n.\ngo\n", {"move z9z9"}},
+      {"new, then an edit, counts from 0",
+       {"--fault", "malformed@2"},
+       "force\ne2e4\ne7e5\nnew\nforce\nedit\n.\ne2e4\ngo\n",
+       {"move "},
+       {"move z9z9"}},
       // Thinking time.
       {"think", {"--think", "300"}, "e2e4\nfoo\n", {"Error (unknown command): foo", "move "}, {}, 300ms},
       {"think clock: time", {"--think", "clock"}, "time 1000\notim 1000\ne2e4\n", {"move "}, {"Error"}, 250ms},
@@ -312,6 +311,16 @@ const std::vector<Row>& protocolTwoRows() {
          false,
          [](const RunResult& r) { EXPECT_FALSE(isLegalAfter({"e2e4"}, movesAfter(r.lines(), "move ").at(0))); }},
         {"malformed", {"--fault", "malformed"}, start, {"move z9z9"}},
+        // A set-up position's plies are its counters' (move 6, black to move: ply 11), as a FEN's are.
+        {"setboard at its counters' ply",
+         {"--fault", "malformed@11"},
+         "xboard\nprotover 2\nnew\nforce\nsetboard rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 6\ngo\n",
+         {"feature done=1", "move z9z9"}},
+        {"setboard before the fault's ply",
+         {"--fault", "malformed@12"},
+         "xboard\nprotover 2\nnew\nforce\nsetboard rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 6\ngo\n",
+         {"feature done=1", "move "},
+         {"move z9z9"}},
         {"silent", {"--fault", "silent"}, start + "ping 1\n", {"pong 1"}, {"move "}},
         {"mute", {"--fault", "mute@1"}, start + "ping 1\n", {"feature done=1"}, {"move ", "pong"}},
         {"late", {"--fault", "late=300"}, start + "ping 1\n", {"move ", "pong 1"}, {}, 300ms},
@@ -393,8 +402,34 @@ const std::vector<Row>& uciRows() {
          ASSERT_EQ(moves.size(), 1U);
          EXPECT_TRUE(Board::moveFormat(moves[0])) << moves[0];
          EXPECT_FALSE(isLegalAfter({}, moves[0])) << moves[0];
+         // The info line names the move sent.
+         EXPECT_TRUE(r.lines()[0].ends_with(" pv " + moves[0])) << r.out;
        }},
-      {"malformed", {"--fault", "malformed"}, startGo, {"bestmove z9z9"}},
+      {"illegal with MultiPV: the best line names it",
+       {"--fault", "illegal"},
+       "setoption name MultiPV value 2\n" + std::string(startGo),
+       {"info depth 1 multipv 1 ", "info depth 1 multipv 1 ", "info depth 1 multipv 2 ", "bestmove e1e3"},
+       {},
+       0ms,
+       0,
+       false,
+       [](const RunResult& r) {
+         const Lines lines = r.lines();
+         ASSERT_EQ(lines.size(), 4U) << r.out;
+         EXPECT_TRUE(lines[0].ends_with(" pv e1e3")) << lines[0];
+         EXPECT_TRUE(lines[1].ends_with(" pv e1e3")) << lines[1];
+         EXPECT_FALSE(lines[2].ends_with(" pv e1e3")) << lines[2];
+         EXPECT_TRUE(isLegalAfter({}, lines[2].substr(lines[2].rfind(' ') + 1))) << lines[2];
+       }},
+      {"malformed",
+       {"--fault", "malformed"},
+       startGo,
+       {"info depth 1 score ", "bestmove z9z9"},
+       {},
+       0ms,
+       0,
+       false,
+       [](const RunResult& r) { EXPECT_TRUE(r.lines()[0].ends_with(" pv z9z9")) << r.out; }},
       {"silent", {"--fault", "silent"}, "position startpos\ngo\nisready\nstop\n", {"readyok"}, {"bestmove", "info"}},
       {"mute",
        {"--fault", "mute"},
@@ -458,21 +493,21 @@ const std::vector<Row>& uciRows() {
          EXPECT_TRUE(lines[0].ends_with(" pv " + move + " " + move)) << lines[0];
          EXPECT_FALSE(isLegalAfter({move}, move));
        }},
-      {"badpv with MultiPV 2: the chosen move's line only",
+      {"badpv with MultiPV: the chosen move's lines only",
        {"--fault", "badpv"},
        "setoption name MultiPV value 2\n" + std::string(startGo),
-       {"info depth 1 multipv 1 ", "info depth 1 multipv 2 ", "bestmove "},
+       {"info depth 1 multipv 1 ", "info depth 1 multipv 1 ", "info depth 1 multipv 2 ", "bestmove "},
        {},
        0ms,
        0,
        false,
        [](const RunResult& r) {
          const Lines lines = r.lines();
-         ASSERT_EQ(lines.size(), 3U) << r.out;
+         ASSERT_EQ(lines.size(), 4U) << r.out;
          const std::string move = movesAfter(lines, "bestmove ")[0];
          EXPECT_TRUE(lines[0].ends_with(" pv " + move + " " + move)) << lines[0];
-         const std::string second = lines[1].substr(lines[1].find(" pv ") + 4);
-         EXPECT_TRUE(Board::moveFormat(second) && second != move) << lines[1];
+         EXPECT_TRUE(lines[1].ends_with(" pv " + move + " " + move)) << lines[1];
+         EXPECT_EQ(lines[2].find(" pv " + move), std::string::npos) << lines[2];
        }},
       {"badponder",
        {"--fault", "badponder"},
@@ -587,6 +622,22 @@ const std::vector<Row>& uciRows() {
        {"--fault", "malformed@2"},
        "position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1 moves e1f1 e8f8\ngo\n",
        {"bestmove z9z9"}},
+      // A FEN's ply is its counters' (two a move before its number, one more for black) plus
+      // the moves after it.
+      {"from a FEN's counters",
+       {"--fault", "malformed@3"},
+       "position fen rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\ngo\n"
+       "position fen rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1 moves e7e5 g1f3\ngo\n",
+       {"bestmove ", "bestmove z9z9"},
+       {},
+       0ms,
+       0,
+       false,
+       [](const RunResult& r) { EXPECT_NE(movesAfter(r.lines(), "bestmove ")[0], "z9z9"); }},
+      {"from a FEN's counters, at black's first move",
+       {"--fault", "malformed@1"},
+       "position fen rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\ngo\n",
+       {"bestmove z9z9"}},
       {"every reply",
        {"--fault", "malformed@1+"},
        "position startpos\ngo\nposition startpos moves e2e4\ngo\nposition startpos moves e2e4 e7e5\ngo\n",
@@ -613,6 +664,18 @@ const std::vector<Row>& uciRows() {
        300ms},
       {"think clock: movetime", {"--think", "clock"}, "position startpos\ngo movetime 250\n", {"bestmove "}, {}, 250ms},
       {"stop while thinking", {"--think", "20000"}, "position startpos\ngo\nstop\n", {"bestmove "}},
+      // A ponder search becomes an ordinary one at ponderhit, and thinks as one; at stop the GUI
+      // throws it away, and it answers at once.
+      {"think after ponderhit",
+       {"--think", "300"},
+       "position startpos\ngo ponder\nponderhit\n",
+       {"info depth 1", "info depth 1", "bestmove "},
+       {},
+       300ms},
+      {"no thinking for a ponder search stopped",
+       {"--think", "20000"},
+       "position startpos\ngo ponder\nstop\n",
+       {"info depth 1", "bestmove "}},
       {"infinite unchanged",
        {"--think", "20000"},
        "position startpos\ngo infinite\nisready\nstop\n",
@@ -655,6 +718,85 @@ TEST(UciFaults, ALateMoveLeavesTheEngineAnswering) {
   EXPECT_TRUE(startsWith(line, "bestmove ")) << line;
   engine.send("quit\n");
   EXPECT_TRUE(engine.wait().exitedCleanly());
+}
+
+// A game sent as the bare FEN of each position, as Scid and ChessX send it, or as moves: the
+// knights go out and back, the FEN's counters give the ply (the engine plays white).
+std::string knightsGame(bool bareFens, int plies) {
+  const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ";
+  const std::string out = "rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - ";
+  const std::vector<std::string> moves = {"g1f3", "g8f6", "f3g1", "f6g8"};
+  std::string input;
+  std::string line = "position startpos moves";
+  for (int ply = 0; ply <= plies; ply += 2) {
+    const std::string counters = std::to_string(ply) + " " + std::to_string(ply / 2 + 1);
+    input += bareFens ? "position fen " + ((ply / 2) % 2 == 0 ? start : out) + counters : line;
+    input += "\ngo\n";
+    for (int k = ply; k < ply + 2; ++k) line += " " + moves[static_cast<std::size_t>(k % 4)];
+  }
+  return input;
+}
+
+// At the ply its FEN's counters say, once a game: a GUI that sends bare FENs sees the fault where
+// one that sends moves does.
+TEST(UciFaults, ABareFenGameCountsPliesByItsCounters) {
+  for (const bool bareFens : {true, false}) {
+    SCOPED_TRACE(bareFens ? "bare FENs" : "moves");
+    for (const auto& [fault, at] : {std::pair{"illegal@10", 5U}, std::pair{"illegal", 0U}}) {
+      SCOPED_TRACE(fault);
+      const TimedRun done = run(uciEngineBinary(), {"--fault", fault}, knightsGame(bareFens, 14));
+      const Lines moves = movesAfter(done.result.lines(), "bestmove ");
+      ASSERT_EQ(moves.size(), 8U) << done.result.out;
+      for (std::size_t k = 0; k < moves.size(); ++k) {
+        EXPECT_EQ(moves[k] == "e1e3", k == at) << "reply " << k << ": " << moves[k];
+      }
+    }
+  }
+}
+
+// A position that cannot follow from the last one answered (a knight more, no pawn gone) begins
+// a new game, and so does a ply that goes back; one with fewer pieces later on may follow.
+TEST(UciFaults, APositionThatCannotFollowBeginsANewGame) {
+  const std::string input = knightsGame(true, 4) +
+                            "position fen rnbqkbnr/pppppppp/8/8/3n4/8/PPPPPPPP/RNBQKBNR w KQkq - 0 20\ngo\n"
+                            "position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 30\ngo\n" +
+                            knightsGame(true, 0);
+  const TimedRun done = run(uciEngineBinary(), {"--fault", "illegal"}, input);
+  const Lines moves = movesAfter(done.result.lines(), "bestmove ");
+  ASSERT_EQ(moves.size(), 6U) << done.result.out;
+  for (std::size_t k = 0; k < moves.size(); ++k) {
+    EXPECT_EQ(moves[k] == "e1e3", k == 0 || k == 3 || k == 5) << "reply " << k << ": " << moves[k];
+  }
+}
+
+// A ponder search's reply may be thrown away: the fault fires on the reply the GUI plays, the
+// next "go"'s or the pondered one after "ponderhit".
+TEST(UciFaults, APonderReplyLeavesTheFaultForTheReplyPlayed) {
+  const std::string played = "position startpos moves c2c4 b8c6 g1h3 b7b5 c4b5 c6b8 b1a3 e7e5 a1b1 e5e4 ";
+  struct Case {
+    std::string name;
+    std::string input;
+    std::size_t faulty;  // the bestmove that is illegal
+  };
+  for (const Case& c : {Case{"stop, then go", played + "g2g3\ngo ponder\nstop\n" + played + "h3f4\ngo\n", 1},
+                        Case{"ponderhit", played + "g2g3\ngo ponder\nponderhit\n", 0},
+                        Case{"ponderhit of an infinite ponder, then stop",
+                             played + "g2g3\ngo ponder infinite\nponderhit\nstop\n", 0}}) {
+    SCOPED_TRACE(c.name);
+    const TimedRun done = run(uciEngineBinary(), {"--fault", "illegal@10"}, c.input);
+    const Lines lines = done.result.lines();
+    const Lines moves = movesAfter(lines, "bestmove ");
+    ASSERT_EQ(moves.size(), c.faulty + 1) << done.result.out;
+    if (c.faulty > 0) {
+      EXPECT_TRUE(isLegalAfter({"c2c4", "b8c6", "g1h3", "b7b5", "c4b5", "c6b8", "b1a3", "e7e5", "a1b1", "e5e4", "g2g3"},
+                               moves[0]))
+          << moves[0];
+    }
+    EXPECT_EQ(moves[c.faulty], "e8e6");
+    // The info line given with it names it.
+    ASSERT_GE(lines.size(), 2U);
+    EXPECT_TRUE(lines[lines.size() - 2].ends_with(" pv e8e6")) << done.result.out;
+  }
 }
 
 // With faults or thinking time as without them, a bare carriage return ends a UCI command at

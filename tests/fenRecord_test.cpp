@@ -104,4 +104,78 @@ TEST(FenRecord, EditablePositionsNeedOnlyAKingEach) {
   EXPECT_EQ(fault, "each side needs a king");
 }
 
+// The counters give the ply: two half-moves a move before the move number, one more when black
+// is to move; absent or "-", the first move's.
+TEST(FenRecord, ThePlyComesFromTheMoveCounters) {
+  struct Case {
+    const char* fen;
+    int halfmoveClock;
+    int fullmove;
+    int ply;
+  };
+  for (const Case& c :
+       {Case{"4k3/8/8/8/8/8/8/4K3 w - - 0 1", 0, 1, 0}, Case{"4k3/8/8/8/8/8/8/4K3 b - - 3 1", 3, 1, 1},
+        Case{"4k3/8/8/8/8/8/8/4K3 w - - 10 6", 10, 6, 10}, Case{"4k3/8/8/8/8/8/8/4K3 b - - 0 40", 0, 40, 79},
+        Case{"4k3/8/8/8/8/8/8/4K3 w - -", 0, 1, 0}, Case{"4k3/8/8/8/8/8/8/4K3 b - - - -", 0, 1, 1},
+        Case{"4k3/8/8/8/8/8/8/4K3 w - - 0 0", 0, 0, 0}, Case{"4k3/8/8/8/8/8/8/4K3 b - - 5", 5, 1, 1},
+        Case{"4k3/8/8/8/8/8/8/4K3 w - - 0 123456789", 0, 123456789, 246913576}}) {
+    FenRecord record;
+    ASSERT_TRUE(readFen(c.fen, record)) << c.fen;
+    EXPECT_EQ(record.halfmoveClock, c.halfmoveClock) << c.fen;
+    EXPECT_EQ(record.fullmove, c.fullmove) << c.fen;
+    EXPECT_EQ(plyOf(record), c.ply) << c.fen;
+  }
+}
+
+// Whether a later position may be of the same game: only what no game can do says no.
+TEST(FenRecord, APositionMayFollowUnlessNoGameLeadsThere) {
+  struct Case {
+    const char* earlier;
+    const char* later;
+    bool follows;
+  };
+  const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  const std::vector<Case> cases = {
+      // Repeated and re-sent positions, and the next ones.
+      {start, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 4 3", true},
+      {start, start, true},
+      {start, "rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 2 2", true},
+      {start, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", true},
+      // The ply goes back, or stays with another position.
+      {"rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 2 2", start, false},
+      {start, "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 0 1", false},
+      // Material: a knight more with no pawn gone; a queen more for a pawn gone, or not.
+      {start, "rnbqkbnr/pppppppp/8/8/3n4/8/PPPPPPPP/RNBQKBNR w KQkq - 0 20", false},
+      {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "Q3k3/8/8/8/8/8/8/4K3 b - - 0 1", true},
+      {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "Q3k3/P7/8/8/8/8/8/4K3 b - - 0 1", false},
+      {start, "4k3/8/8/8/8/8/8/4K2R w K - 0 30", true},
+      // Pawns step forward only, and change files by taking.
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1",
+       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 5", false},
+      {"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2",
+       "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 5", false},
+      {"rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2",
+       "rnbqkbnr/ppp1pppp/8/3P4/8/8/PPPP1PPP/RNBQKBNR b KQkq - 0 2", true},
+      {"4k3/8/8/8/8/4P3/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/4P3/4K3 w - - 0 9", false},
+      // Only the placement counts: castling rights and the side to move are the counters' business.
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w Kkq - 0 9", true},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", true},
+  };
+  for (const Case& c : cases) {
+    FenRecord earlier;
+    FenRecord later;
+    ASSERT_TRUE(readFen(c.earlier, earlier)) << c.earlier;
+    ASSERT_TRUE(readFen(c.later, later)) << c.later;
+    EXPECT_EQ(mayFollow(earlier, plyOf(earlier), later, plyOf(later)), c.follows) << c.earlier << " -> " << c.later;
+  }
+}
+
+// Read as Chess960, KQkq name the outermost rooks; a king off e writes them as their files.
+TEST(FenRecord, Chess960RightsAreWrittenAsTheRooksFiles) {
+  FenRecord record;
+  ASSERT_TRUE(
+      readFen("rk5r/8/8/8/8/8/8/RK5R w KQkq - 0 1", record, nullptr, FenPositions::reachable, FenCastling::chess960));
+  EXPECT_EQ(positionText(record), "rk5r/8/8/8/8/8/8/RK5R w HAha -");
+}
+
 }  // namespace

@@ -99,12 +99,13 @@ TEST(UciChess960, TheEnginePlaysAndListsCastlingAsTheKingOntoItsRook) {
     std::erase_if(allowed, [](const std::string& move) { return move != "b1e1" && move != "b1a1"; });
     EXPECT_EQ(among[1], "bestmove " + allowed[seconds % 2]);
   }
-  // MultiPV lists every legal move once, castling the 960 way.
+  // MultiPV lists every legal move once after the best alone, castling the 960 way.
   const Lines lines =
       uciFrozen(std::string(on) + "setoption name MultiPV value 256\nposition fen " + kingOnB1 + "\ngo\n");
-  ASSERT_EQ(lines.size(), legal.size() + 1);
+  ASSERT_EQ(lines.size(), legal.size() + 2);
+  EXPECT_EQ(lines[0], lines[1]);
   std::vector<std::string> listed;
-  for (std::size_t k = 0; k < legal.size(); ++k) {
+  for (std::size_t k = 1; k <= legal.size(); ++k) {
     const std::size_t pv = lines[k].rfind(" pv ");
     ASSERT_NE(pv, std::string::npos) << lines[k];
     listed.push_back(lines[k].substr(pv + 4));
@@ -113,6 +114,16 @@ TEST(UciChess960, TheEnginePlaysAndListsCastlingAsTheKingOntoItsRook) {
   std::sort(listed.begin(), listed.end());
   std::sort(sortedLegal.begin(), sortedLegal.end());
   EXPECT_EQ(listed, sortedLegal);
+}
+
+// Both castlings among the searchmoves: the h side's comes first, in the engine's own order.
+TEST(UciChess960, SearchmovesKeepTheEnginesOrderOfTheTwoCastlings) {
+  const std::string fen = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
+  const Lines lines = uciFrozen(std::string(on) + "position fen " + fen + "\ngo searchmoves e1h1 e1a1\n", 1767225600U);
+  ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+  EXPECT_EQ(lines[1], "bestmove e1h1");
+  const std::vector<std::string> legal = legal960(fen);
+  EXPECT_LT(std::find(legal.begin(), legal.end(), "e1h1"), std::find(legal.begin(), legal.end(), "e1a1"));
 }
 
 TEST(UciChess960, PonderAndHeldSearchesWorkAsInStandardChess) {
@@ -153,7 +164,7 @@ TEST(UciChess960, ReadsShredderAndXFenAndDropsRightsTheBoardDoesNotBearOut) {
 
 TEST(UciChess960, StartposIsTheStandardStartAndTheOptionStartsANewGame) {
   const Lines start = uciFrozen(std::string(on) + "setoption name MultiPV value 256\nposition startpos\ngo\nd\n");
-  ASSERT_EQ(start.size(), 21u + 10u);
+  ASSERT_EQ(start.size(), 22u + 10u);
   EXPECT_EQ(lastDiagram(start), lastDiagram(uciFrozen("position startpos\nd\n")));
   // Castling in the standard start, written the 960 way.
   const std::string opened = "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 ";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -685,8 +686,9 @@ std::vector<ExpectedLine> bestFirst(std::vector<ExpectedLine> lines) {
   return lines;
 }
 
-// One "go" of a session with MultiPV 256 read from `lines` at `at`: every legal move once, best
-// first, each scored as the rules score it, and the bestmove the first line's.
+// One "go" of a session with MultiPV 256 read from `lines` at `at`: the best line alone, then
+// every legal move once, best first, each scored as the rules score it, and the bestmove the
+// first line's.
 void expectAllLines(const Lines& lines, std::size_t& at, const std::vector<ExpectedLine>& expected,
                     const std::string& position) {
   SCOPED_TRACE(position);
@@ -697,7 +699,9 @@ void expectAllLines(const Lines& lines, std::size_t& at, const std::vector<Expec
     at += 2;
     return;
   }
-  ASSERT_GE(lines.size(), at + expected.size() + 1);
+  ASSERT_GE(lines.size(), at + expected.size() + 2);
+  EXPECT_EQ(lines[at], lines[at + 1]) << "the best line alone first";
+  ++at;
   for (std::size_t k = 0; k < expected.size(); ++k) {
     const SearchInfo info = readInfo(lines[at + k]);
     EXPECT_EQ(info.multipv, static_cast<int>(k + 1)) << lines[at + k];
@@ -841,14 +845,25 @@ TEST(UciScores, AMateIsMateOneAndAStalemateZero) {
     EXPECT_EQ(lines[1], "bestmove " + c.move);
   }
   const Lines lines = uci("setoption name MultiPV value 3\nposition fen 6k1/5ppp/8/8/8/8/8/R6K w - - 0 1\ngo\n");
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_TRUE(lines[0].starts_with("info depth 1 multipv 1 score mate 1 nodes ")) << lines[0];
-  EXPECT_TRUE(lines[0].ends_with(" pv a1a8")) << lines[0];
-  EXPECT_EQ(lines[3], "bestmove a1a8");
+  ASSERT_EQ(lines.size(), 5u);
+  for (std::size_t k : {0u, 1u}) {
+    EXPECT_TRUE(lines[k].starts_with("info depth 1 multipv 1 score mate 1 nodes ")) << lines[k];
+    EXPECT_TRUE(lines[k].ends_with(" pv a1a8")) << lines[k];
+  }
+  EXPECT_EQ(lines[4], "bestmove a1a8");
+}
+
+// A move that stalemates only because the reply it leaves is pinned along a diagonal: the
+// knight on b7 may not move off the king's diagonal once the bishop stands on e4.
+TEST(UciScores, AStalemateByADiagonalPinScoresZero) {
+  const Lines lines = uci("position fen k7/1nK5/1P6/5B2/8/8/8/8 w - - 0 1\ngo searchmoves f5e4\n");
+  ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+  EXPECT_EQ(readInfo(lines[0]).move + " " + readInfo(lines[0]).score(), "f5e4 cp 0") << lines[0];
+  EXPECT_EQ(lines[1], "bestmove f5e4");
 }
 
 // MultiPV 1 plays by the clock; MultiPV N lists the N best of the legal moves (of the
-// searchmoves, when any is legal), best first, and plays the first.
+// searchmoves, when any is legal), best first, after the best alone, and plays the first.
 TEST(UciOptions, MultiPvListsTheBestMovesFirstAndPlaysTheFirst) {
   const std::string fen = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2";
   Game game;
@@ -860,30 +875,176 @@ TEST(UciOptions, MultiPvListsTheBestMovesFirstAndPlaysTheFirst) {
     const Lines lines = uciFrozen(
         "setoption name MultiPV value " + std::to_string(wanted) + "\nposition startpos moves e2e4 e7e5\ngo\n", 7);
     const std::size_t count = std::min(wanted, all.size());
-    ASSERT_EQ(lines.size(), count + 1);
+    ASSERT_EQ(lines.size(), count + (wanted == 1 ? 1 : 2));
     if (wanted == 1) {
       EXPECT_EQ(withoutNodes(lines[0]),
                 "info depth 1 score " + all[7 % all.size()].score + " nodes N time 1 pv " + all[7 % all.size()].move);
       EXPECT_EQ(lines[1], "bestmove " + all[7 % all.size()].move);
       continue;
     }
+    EXPECT_EQ(lines[0], lines[1]);
     for (std::size_t k = 0; k < count; ++k) {
-      EXPECT_EQ(withoutNodes(lines[k]), "info depth 1 multipv " + std::to_string(k + 1) + " score " + best[k].score +
-                                            " nodes N time 1 pv " + best[k].move);
+      EXPECT_EQ(withoutNodes(lines[k + 1]), "info depth 1 multipv " + std::to_string(k + 1) + " score " +
+                                                best[k].score + " nodes N time 1 pv " + best[k].move);
     }
-    EXPECT_EQ(lines[count], "bestmove " + best.front().move);
+    EXPECT_EQ(lines[count + 1], "bestmove " + best.front().move);
   }
   const std::vector<std::string> allowed = {"a2a3", "g1f3", "d1h5", "e1e2", "e4e5"};
   std::vector<ExpectedLine> among = best;
   std::erase_if(among, [&](const ExpectedLine& line) { return !isOneOf(line.move, allowed); });
   const Lines lines = uci("setoption name MultiPV value 3\nposition startpos moves e2e4 e7e5\ngo searchmoves " +
                           joinedMoves(allowed) + "\n");
-  ASSERT_EQ(lines.size(), 4u);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], lines[1]);
   for (std::size_t k = 0; k < 3; ++k) {
-    const SearchInfo info = readInfo(lines[k]);
-    EXPECT_EQ(info.move + " " + info.score(), among[k].move + " " + among[k].score) << lines[k];
+    const SearchInfo info = readInfo(lines[k + 1]);
+    EXPECT_EQ(info.move + " " + info.score(), among[k].move + " " + among[k].score) << lines[k + 1];
   }
-  EXPECT_EQ(lines[3], "bestmove " + among.front().move);
+  EXPECT_EQ(lines[4], "bestmove " + among.front().move);
+}
+
+// One info line's words as GUIs read them: its depth, multipv (0 when absent), score ("cp S" or
+// "mate M") and pv, each read where it stands; empty when the line has no such word.
+struct InfoWords {
+  int depth = 0;
+  int multipv = 0;
+  std::string score;
+  std::string pv;
+};
+
+InfoWords infoWords(const std::string& line) {
+  static const std::vector<std::string> keys = {
+      "depth",    "seldepth", "time",   "nodes",   "pv",     "multipv",    "score",    "currmove",
+      "hashfull", "nps",      "tbhits", "cpuload", "string", "refutation", "currline", "currmovenumber"};
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  InfoWords read;
+  for (std::size_t i = 1; i + 1 < words.size(); ++i) {
+    if (words[i] == "depth") read.depth = std::stoi(words[++i]);
+    if (words[i] == "multipv") read.multipv = std::stoi(words[++i]);
+    if (words[i] == "score" && i + 2 < words.size()) {
+      read.score = words[i + 1] + " " + words[i + 2];
+      i += 2;
+    }
+    if (words[i] == "pv") {
+      while (i + 1 < words.size() && !isOneOf(words[i + 1], keys)) read.pv += (read.pv.empty() ? "" : " ") + words[++i];
+    }
+  }
+  return read;
+}
+
+// What Scid 4.7.4's analysis window keeps of a search (its tools/uci.tcl and tools/analysis.tcl):
+// a line with a score and a pv is stored at the place of its multipv (1 when absent) among the
+// lines asked for, or appended when the list is shorter; a multipv 1 line makes its depth the
+// search's, the depth before it the previous one, and its score the one shown on the first line.
+// After every line the window is updated, and the list emptied when the depth has gone down or
+// the previous depth is 0, as it is for the first multipv 1 line of a search, after its storing.
+struct ScidAnalysis {
+  struct Kept {
+    std::string score;
+    std::string pv;
+  };
+  std::size_t lines = 1;  // MultiPV
+  int depth = 0;
+  int previousDepth = 0;
+  std::string score;
+  std::vector<Kept> kept;
+
+  // A new position: its search starts at depth 0 with no line kept.
+  void newSearch() {
+    depth = 0;
+    kept.clear();
+  }
+  void read(const std::string& line) {
+    if (line.starts_with("bestmove") || line == "readyok") return;
+    const InfoWords info = infoWords(line);
+    if (line.starts_with("info ") && !info.score.empty() && !info.pv.empty()) {
+      const std::size_t place = info.multipv == 0 ? 0 : static_cast<std::size_t>(info.multipv - 1);
+      if (place == 0) {
+        score = info.score;
+        previousDepth = depth;
+        depth = info.depth;
+      }
+      if (place < lines) {
+        if (place < kept.size()) {
+          kept[place] = {info.score, info.pv};
+        } else {
+          kept.push_back({info.score, info.pv});
+        }
+      }
+    }
+    if (depth < previousDepth || previousDepth == 0) kept.clear();
+    previousDepth = depth;
+  }
+  // The window's lines: each kept line's score and moves, the first with the search's score.
+  [[nodiscard]] Lines shown() const {
+    Lines window;
+    for (std::size_t k = 0; k < kept.size(); ++k) window.push_back((k == 0 ? score : kept[k].score) + " " + kept[k].pv);
+    return window;
+  }
+};
+
+// What python-chess's analysis keeps: for each multipv (1 when absent), the words of its last
+// line, a score with the pv of its own line.
+Lines pythonChessLines(const Lines& reply) {
+  std::map<int, std::string> latest;
+  for (const std::string& line : reply) {
+    if (!line.starts_with("info ")) continue;
+    const InfoWords info = infoWords(line);
+    if (!info.score.empty() && !info.pv.empty()) latest[std::max(info.multipv, 1)] = info.score + " " + info.pv;
+  }
+  Lines kept;
+  for (const auto& [multipv, words] : latest) kept.push_back(words);
+  return kept;
+}
+
+// Scid shows all N lines of a MultiPV search, each score with its own move, as python-chess and
+// any GUI that keeps each line's last words read them: one final line per multipv, the best
+// first, bestmove its move.
+TEST(UciOptions, MultiPvShowsEveryLineWithItsOwnScoreInScid) {
+  const std::vector<std::pair<std::string, std::size_t>> positions = {
+      {"position startpos", legalIn(startFen).size()},
+      {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6",
+       tarnwick::test::legalMovesAfter({"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6"}).size()},
+      {"position fen 6k1/5ppp/8/8/8/8/8/R6K w - - 0 1", legalIn("6k1/5ppp/8/8/8/8/8/R6K w - - 0 1").size()},
+      {"position fen 4k3/8/8/8/8/8/8/4K3 b - - 0 1", legalIn("4k3/8/8/8/8/8/8/4K3 b - - 0 1").size()}};
+  for (const std::size_t wanted : {2u, 3u, 5u, 8u}) {
+    std::string input = "setoption name MultiPV value " + std::to_string(wanted) + "\n";
+    for (const auto& [position, legal] : positions) input += position + "\ngo infinite\nstop\n";
+    const Lines lines = uci(input);
+    ScidAnalysis scid;
+    scid.lines = wanted;
+    std::size_t at = 0;
+    for (const auto& [position, legal] : positions) {
+      SCOPED_TRACE(std::to_string(wanted) + " lines, " + position);
+      scid.newSearch();
+      Lines reply;
+      while (at < lines.size() && !lines[at].starts_with("bestmove ")) reply.push_back(lines[at++]);
+      ASSERT_LT(at, lines.size());
+      const std::string bestMove = lines[at++];
+      for (const std::string& line : reply) scid.read(line);
+      scid.read(bestMove);
+      // The engine's last line for each multipv, in order.
+      const Lines final = pythonChessLines(reply);
+      EXPECT_EQ(scid.shown(), final);
+      ASSERT_EQ(final.size(), std::min(wanted, legal));
+      // Each final line once, in multipv order, after the best alone; the time above 0.
+      ASSERT_EQ(reply.size(), final.size() + 1);
+      for (std::size_t k = 0; k < final.size(); ++k) {
+        const InfoWords info = infoWords(reply[k + 1]);
+        EXPECT_EQ(info.multipv, static_cast<int>(k + 1)) << reply[k + 1];
+        EXPECT_GE(readInfo(reply[k + 1]).milliseconds, 1) << reply[k + 1];
+      }
+      EXPECT_EQ(bestMove, "bestmove " + infoWords(reply[0]).pv);
+      // The rule Scid keeps by, as the model has it: one block of lines alone leaves it N-1
+      // lines, the first with the best line's score and the second line's move.
+      ScidAnalysis once;
+      once.lines = wanted;
+      for (std::size_t k = 1; k < reply.size(); ++k) once.read(reply[k]);
+      EXPECT_EQ(once.kept.size(), final.size() - 1);
+    }
+  }
 }
 
 // With Ponder on, the bestmove names the engine's own answer to it, unless the move ends the game.
@@ -927,10 +1088,10 @@ TEST(UciGo, TheAnswerToItsOwnCheckIsAnEvasion) {
   const Lines lines = uciFrozen(
       "position fen " + fen + "\ngo\nsetoption name MultiPV value 256\nposition fen " + fen + " moves a1a8\ngo\n",
       check);
-  ASSERT_EQ(lines.size(), 6u) << testing::PrintToString(lines);
+  ASSERT_EQ(lines.size(), 7u) << testing::PrintToString(lines);
   EXPECT_EQ(lines[1], "bestmove a1a8");
   std::vector<std::string> answers;
-  for (std::size_t k = 2; k < 5; ++k) answers.push_back(readInfo(lines[k]).move);
+  for (std::size_t k = 3; k < 6; ++k) answers.push_back(readInfo(lines[k]).move);
   std::sort(answers.begin(), answers.end());
   EXPECT_EQ(answers, (std::vector<std::string>{"e8d7", "e8e7", "e8f7"}));
 }
@@ -941,16 +1102,17 @@ TEST(UciOptions, NamesAreCaseInsensitiveAndBadValuesChangeNothing) {
           "setoption name Hash value 16\nsetoption name ponder value maybe\nsetoption name UCI_Chess960 value true\n"
           "setoption name uci_chess960 value false\nsetoption value 3\nposition startpos\ngo\n");
   // UCI_Chess960 is taken in silence, either way.
-  ASSERT_EQ(lines.size(), 8u) << testing::PrintToString(lines);
+  ASSERT_EQ(lines.size(), 9u) << testing::PrintToString(lines);
   EXPECT_EQ(lines[0], "info string option MULTIPV takes a whole number from 1 to 256, not '0': unchanged");
   EXPECT_EQ(lines[1], "info string option MultiPV takes a whole number from 1 to 256, not 'x': unchanged");
   EXPECT_EQ(lines[2], "info string unknown option: Hash");
   EXPECT_EQ(lines[3], "info string option ponder takes true or false, not 'maybe': unchanged");
   EXPECT_EQ(lines[4], "info string setoption without a name: value 3");
   EXPECT_EQ(readInfo(lines[5]).multipv, 1);
-  EXPECT_EQ(readInfo(lines[6]).multipv, 2);
-  EXPECT_TRUE(lines[7].starts_with("bestmove ")) << lines[7];
-  EXPECT_EQ(lines[7].find(" ponder "), std::string::npos);
+  EXPECT_EQ(readInfo(lines[6]).multipv, 1);
+  EXPECT_EQ(readInfo(lines[7]).multipv, 2);
+  EXPECT_TRUE(lines[8].starts_with("bestmove ")) << lines[8];
+  EXPECT_EQ(lines[8].find(" ponder "), std::string::npos);
 }
 
 }  // namespace
