@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game.h"
+#include "transcript.h"
 
 namespace {
 
@@ -65,6 +66,15 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments, Protoc
       if (!line.think) return refusal(missing ? "option '--think' needs a number of milliseconds or clock" : why);
       continue;
     }
+    if (const auto file = optionValue(arguments, i, "--log", missing)) {
+      // A name that starts with '-' is another option where the file name was forgotten.
+      if (missing || file->empty() || file->starts_with('-')) {
+        return refusal("option '--log' needs a file name" +
+                       (missing || file->empty() ? std::string() : ", not '" + std::string(*file) + "'"));
+      }
+      line.logFile = *file;
+      continue;
+    }
     if (const auto seconds = optionValue(arguments, i, frozenClockOption, missing)) {
       if (missing) return refusal("option '--frozen-clock' needs a number of seconds");
       // Whole seconds since the epoch, within the clock's range.
@@ -85,7 +95,7 @@ std::string usageText(const ProgramDescription& program) {
   usage.append(program.name)
       .append(" [--frozen-clock SECONDS] [--fault KIND[@PLY[+]][=VALUE]]...\n")
       .append(program.name.size() + 8, ' ')
-      .append("[--think MS|clock]\n       ")
+      .append("[--think MS|clock] [--log FILE]\n       ")
       .append(program.name)
       .append(" --help | --version\n");
   return usage;
@@ -112,7 +122,10 @@ std::string helpText(const ProgramDescription& program) {
       .append(
           "  --fault KIND[@PLY[+]][=VALUE], --think MS|clock\n"
           "                          misbehave on purpose, or take time to answer, for testing\n"
-          "                          chess software (the manual has the kinds)\n")
+          "                          chess software (the manual has the kinds)\n"
+          "  --log FILE              write a transcript to FILE: every line read and written,\n"
+          "                          with the milliseconds since the start, and each fault as\n"
+          "                          it fires\n")
       .append(
           "  --help                  print this help and exit\n"
           "  --version               print the version and the licence and exit\n"
@@ -135,10 +148,16 @@ std::optional<int> prepareStart(const ProgramDescription& program, int argc, cha
       out << versionLine << '\n' << licenceLines << std::flush;
       return 0;
     case CommandLine::Action::refuse:
-      err << program.name << ": " << line.refusal << '\n' << usageText(program) << std::flush;
-      return 2;
-    case CommandLine::Action::startEngine:
       break;
+    case CommandLine::Action::startEngine:
+      if (line.logFile.empty() || startTranscript(line.logFile, line.refusal)) break;
+      line.action = CommandLine::Action::refuse;
+      line.refusal.insert(0, "option '--log': ");
+      break;
+  }
+  if (line.action == CommandLine::Action::refuse) {
+    err << program.name << ": " << line.refusal << '\n' << usageText(program) << std::flush;
+    return 2;
   }
   if (line.frozenSeconds) {
     const std::int64_t seconds = *line.frozenSeconds;

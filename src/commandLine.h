@@ -35,6 +35,7 @@ struct CommandLine {
   std::string refusal;                        // with refuse: what was wrong, as one line
   std::vector<Fault> faults;                  // --fault, in the order given
   std::optional<ThinkTime> think;             // --think, the last one given
+  std::string logFile;                        // --log, the last one given; empty for none
 };
 
 // Reads the arguments after the program's name, for a program of `protocol`. --help and
@@ -47,7 +48,8 @@ struct CommandLine {
 [[nodiscard]] std::string helpText(const ProgramDescription& program);
 
 // Does what the command line asks before the engine starts: prints the help or the version to
-// `out`, or a refusal and the usage to `err`, or freezes the game's clock and sets the faults. Returns the exit
-// status when the program must end now, nothing when the engine is to start.
+// `out`, or a refusal and the usage to `err`, or freezes the game's clock, sets the faults and
+// starts the transcript (a log file that cannot be opened is refused as a bad option is).
+// Returns the exit status when the program must end now, nothing when the engine is to start.
 [[nodiscard]] std::optional<int> prepareStart(const ProgramDescription& program, int argc, char* argv[], Game& game,
                                               std::ostream& out, std::ostream& err);

@@ -95,6 +95,9 @@ class Faults {
   // (given `plyContext`).
   int (*plyNow)(const void* context) = [](const void*) { return 0; };
   const void* plyContext = nullptr;
+  // The milliseconds --think clock keeps back of every time it allots itself, a fixed time per
+  // move included, so that the reply reaches the GUI within its clock: UCI's "Move Overhead".
+  std::int64_t moveOverhead = 10;
   // xboard: makes and announces the engine's move as it does without faults.
   void (*playMove)(const std::string& move) = nullptr;
 
@@ -133,6 +136,11 @@ class Faults {
   // A new game starts from the position on the board (xboard: "new", the position an edit sets
   // up; UCI: a new line).
   void newGame();
+
+  // How long the reply to the request now is held by --think: MS, or under --think clock the
+  // time the clock allows less the overhead (from "go"'s parameters `goArgs`, or for xboard
+  // (null) from its clock commands and the moves played), never below 0.
+  [[nodiscard]] std::int64_t thinkMilliseconds(Game& game, const std::vector<std::string_view>* goArgs);
 
   // A held reply, if there is one, is written now ("stop", xboard's "?").
   void releaseNow();
@@ -178,7 +186,9 @@ class Faults {
   // The lines that fire before a reply (noise, flood, longline); `pv` is the move for xboard's
   // thinking output.
   [[nodiscard]] std::string linesBefore(int ply, const std::string& move);
-  [[nodiscard]] std::int64_t thinkMilliseconds(Game& game, const std::vector<std::string_view>* goArgs);
+  // The time the allotment gives (allottedMilliseconds), before the overhead: from "go"'s
+  // parameters (`goArgs`) or from xboard's clock commands (null).
+  [[nodiscard]] std::int64_t clockMilliseconds(Game& game, const std::vector<std::string_view>* goArgs) const;
 
   Held held;
   bool holding = false;

@@ -1,12 +1,12 @@
 #include "frontEnd.h"
 
 #include <cstdlib>
-#include <iostream>
 #include <string_view>
 
 #include "board.h"
 #include "faults.h"
 #include "game.h"
+#include "transcript.h"
 
 namespace {
 Game* newXboardGame() {
@@ -122,6 +122,7 @@ bool handleInput(std::string input) {
 
 void handleInputLine(std::string line) {
   static std::string last;
+  if (activeTranscript != nullptr) activeTranscript->read(line);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (line.empty()) {
     line = last;
@@ -164,7 +165,6 @@ bool handleOutput(std::string output) {
     return true;
   }
   output += '\n';
-  std::cout.write(output.data(), static_cast<std::streamsize>(output.size()));
-  std::cout.flush();
+  writeOutput(output);
   return true;
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <istream>
@@ -16,6 +16,7 @@
 #include "faults.h"
 #include "lineReader.h"
 #include "piece.h"
+#include "transcript.h"
 
 namespace {
 constexpr std::string_view startFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
@@ -28,6 +29,74 @@ constexpr std::string_view commands[] = {"uci",      "debug", "isready", "setopt
 // The score counts a pawn as 100 and each candidate move as this many centipawns.
 constexpr int centipawnsPerCandidate = 3;
 constexpr int maxMultiPv = 256;
+
+// The options the engine declares in its answer to "uci", in this order: its own first, then
+// those that managers, bots and GUIs set on every engine. Each takes the values its type allows
+// (a spin a whole number from `low` to `high`, a check true or false, a button none, a string
+// any); what a value changes is setOption's business.
+enum class OptionType : std::uint8_t { spin, check, button, string };
+struct DeclaredOption {
+  std::string_view name;
+  OptionType type;
+  std::int64_t fallback = 0;  // a spin's default; a check's is false, a string's empty
+  std::int64_t low = 0;
+  std::int64_t high = 0;
+};
+constexpr DeclaredOption declaredOptions[] = {
+    {"MultiPV", OptionType::spin, 1, 1, maxMultiPv},
+    {"Ponder", OptionType::check},
+    {"UCI_Chess960", OptionType::check},
+    {"Threads", OptionType::spin, 1, 1, 1024},
+    {"Hash", OptionType::spin, 16, 1, 33'554'432},
+    {"Clear Hash", OptionType::button},
+    {"Move Overhead", OptionType::spin, 10, 0, 5000},
+    {"SyzygyPath", OptionType::string},
+    {"UCI_ShowWDL", OptionType::check},
+    {"UCI_AnalyseMode", OptionType::check},
+    {"UCI_Opponent", OptionType::string},
+    {"Debug Log File", OptionType::string},
+};
+
+// The option's line in the answer to "uci".
+std::string declaration(const DeclaredOption& option) {
+  std::string line("option name ");
+  line.append(option.name);
+  switch (option.type) {
+    case OptionType::spin:
+      return line.append(" type spin default ")
+          .append(std::to_string(option.fallback))
+          .append(" min ")
+          .append(std::to_string(option.low))
+          .append(" max ")
+          .append(std::to_string(option.high));
+    case OptionType::check:
+      return line.append(" type check default false");
+    case OptionType::button:
+      return line.append(" type button");
+    case OptionType::string:
+      return line.append(" type string default <empty>");
+  }
+  return line;
+}
+
+// The chances of a win, a draw and a loss in permille for the side a score is for, as
+// UCI_ShowWDL adds them to an info line: " wdl W D L". W and L are logistic curves of the
+// centipawns, W = 1000 / (1 + e^((wdlMidpoint - cp) / wdlScale)) and L the same of -cp, each
+// rounded to the nearest; D is the rest. A level position gives 119 762 119, a queen up
+// about 1000 0 0.
+constexpr double wdlMidpoint = 200;
+constexpr double wdlScale = 100;
+std::string wdlText(long win, long draw, long loss) {
+  return " wdl " + std::to_string(win) + " " + std::to_string(draw) + " " + std::to_string(loss);
+}
+std::string wdlOfCentipawns(long centipawns) {
+  const auto permille = [](long cp) {
+    return std::lround(1000.0 / (1.0 + std::exp((wdlMidpoint - static_cast<double>(cp)) / wdlScale)));
+  };
+  const long win = permille(centipawns);
+  const long loss = std::min(permille(-centipawns), 1000 - win);
+  return wdlText(win, 1000 - win - loss, loss);
+}
 // An info string quotes at most this many bytes of what it was sent.
 constexpr std::size_t quotedBytes = 100;
 
@@ -35,8 +104,7 @@ constexpr std::size_t quotedBytes = 100;
 void writeLine(std::string& text) {
   if (activeFaults != nullptr) return activeFaults->writeLines(std::move(text));
   text += '\n';
-  std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-  std::cout.flush();
+  writeOutput(text);
 }
 
 void say(std::string_view text) {
@@ -77,17 +145,7 @@ std::string joined(const std::vector<Text>& words, std::size_t from, std::size_t
 // Input as an info string shows it: at most quotedBytes of it, a byte outside printable ASCII as
 // \xNN, so that the GUI never receives a huge or binary line.
 std::string quoted(std::string_view input) {
-  std::string text;
-  for (const char c : input.substr(0, quotedBytes)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7f) {
-      text += c;
-    } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      text += escaped;
-    }
-  }
+  std::string text = escapedText(input.substr(0, quotedBytes));
   if (input.size() > quotedBytes) text += "...";
   return text;
 }
@@ -176,6 +234,7 @@ bool UciFrontEnd::handleLine(std::string_view line) {
 }
 
 bool UciFrontEnd::handleCommand(std::string_view line) {
+  if (activeTranscript != nullptr) activeTranscript->read(line);
   line = withoutTrailingSpace(line);
   if (continuesLastPosition(line)) return true;
   const Tokens tokens = split(line);
@@ -217,9 +276,7 @@ bool UciFrontEnd::handleCommand(std::string_view line) {
   if (command == "uci") {
     say("id name " + std::string(versionLine));
     say("id author the Tarnwick developers");
-    say("option name MultiPV type spin default 1 min 1 max " + std::to_string(maxMultiPv));
-    say("option name Ponder type check default false");
-    say("option name UCI_Chess960 type check default false");
+    for (const DeclaredOption& option : declaredOptions) say(declaration(option));
     if (activeFaults != nullptr) {
       activeFaults->finishHandshake("uciok", false);
     } else {
@@ -641,6 +698,7 @@ UciFrontEnd::ScoredLine UciFrontEnd::scored(const MoveText& move, const Position
   // The opponent is to move: without a legal move it is mated or stalemated.
   if (checked ? !kingEscapes(game) && game.sideToMoveHasNoMove() : !sure && game.sideToMoveHasNoMove()) {
     line.mates = checked;
+    line.stalemates = !checked;
   } else {
     const long white = centipawnsOf(terms);
     line.centipawns = side == 0 ? white : -white;
@@ -685,6 +743,13 @@ std::vector<UciFrontEnd::ScoredLine> UciFrontEnd::scoreLegalMoves(const std::vec
   return lines;
 }
 
+std::string UciFrontEnd::scoreText(const ScoredLine& line) const {
+  std::string text = line.mates ? "score mate 1" : "score cp " + std::to_string(line.centipawns);
+  if (!showWdl) return text;
+  if (line.mates) return text + wdlText(1000, 0, 0);
+  return text + (line.stalemates ? wdlText(0, 1000, 0) : wdlOfCentipawns(line.centipawns));
+}
+
 void UciFrontEnd::go(const Tokens& args, Tokens& unknown) {
   const std::int64_t started = game.microseconds();
   bool infinite = false;
@@ -718,7 +783,9 @@ void UciFrontEnd::go(const Tokens& args, Tokens& unknown) {
   if (!refusal.empty()) {
     reply = "info string no move: the last position line was refused (" + refusal + ")";
   } else if (move.starts_with(noMove)) {
-    reply = game.inCheck(game.getKing(side)) ? "info depth 0 score mate 0" : "info depth 0 score cp 0";
+    const bool mated = game.inCheck(game.getKing(side));
+    reply = mated ? "info depth 0 score mate 0" : "info depth 0 score cp 0";
+    if (showWdl) reply += mated ? wdlText(0, 0, 1000) : wdlText(0, 1000, 0);
   } else {
     std::vector<std::string> allowed;
     if (!searchMoves.empty()) {
@@ -747,11 +814,7 @@ void UciFrontEnd::go(const Tokens& args, Tokens& unknown) {
       if (k > 0) reply += '\n';
       reply += "info depth 1 ";
       if (multiPv > 1) reply.append("multipv ").append(std::to_string(k + 1)).append(" ");
-      if (lines[k].mates) {
-        reply += "score mate 1";
-      } else {
-        reply.append("score cp ").append(std::to_string(lines[k].centipawns));
-      }
+      reply += scoreText(lines[k]);
       reply.append(" nodes ").append(std::to_string(nodes));
       reply.append(" time ").append(time).append(" pv ").append(lines[k].move.view());
     }
@@ -793,24 +856,47 @@ void UciFrontEnd::setOption(const Tokens& args, Tokens& unknown) {
   const std::size_t nameAt = ++at;
   while (at < args.size() && args[at] != "value") ++at;
   const std::string name = joined(args, nameAt, at);
-  const std::string value = at < args.size() ? joined(args, at + 1, args.size()) : std::string();
+  // The value as sent, spaces inside it kept (a path may hold two): from its first word to its
+  // last, all views of the one command line.
+  std::string value;
+  if (at + 1 < args.size()) value.assign(args[at + 1].data(), args.back().data() + args.back().size());
+  const bool valueGiven = at < args.size();
   auto badValue = [&](std::string_view wanted) {
     say("info string option " + quoted(name) + " takes " + std::string(wanted) + ", not '" + quoted(value) +
         "': unchanged");
   };
+  const auto* option =
+      std::find_if(std::begin(declaredOptions), std::end(declaredOptions),
+                   [&](const DeclaredOption& declared) { return equalsIgnoringCase(name, declared.name); });
+  if (option == std::end(declaredOptions)) {
+    say("info string unknown option: " + quoted(name));
+    return;
+  }
   const bool isTrue = equalsIgnoringCase(value, "true");
-  const bool isBoolean = isTrue || equalsIgnoringCase(value, "false");
-  if (equalsIgnoringCase(name, "MultiPV")) {
-    const bool valid =
-        !value.empty() && value.size() <= 3 && value.find_first_not_of("0123456789") == std::string::npos;
-    const int lines = valid ? std::stoi(value) : 0;
-    if (lines < 1 || lines > maxMultiPv) return badValue("a whole number from 1 to 256");
-    multiPv = lines;
-  } else if (equalsIgnoringCase(name, "Ponder")) {
-    if (!isBoolean) return badValue("true or false");
+  std::int64_t number = 0;
+  switch (option->type) {
+    case OptionType::spin:
+      if (const auto read = wholeNumber(value, option->low, option->high)) {
+        number = *read;
+        break;
+      }
+      return badValue("a whole number from " + std::to_string(option->low) + " to " + std::to_string(option->high));
+    case OptionType::check:
+      if (!isTrue && !equalsIgnoringCase(value, "false")) return badValue("true or false");
+      break;
+    case OptionType::button:
+      if (valueGiven) return badValue("no value");
+      break;
+    case OptionType::string:
+      if (value == "<empty>") value.clear();
+      break;
+  }
+  const std::string_view known = option->name;
+  if (known == "MultiPV") {
+    multiPv = static_cast<int>(number);
+  } else if (known == "Ponder") {
     ponder = isTrue;
-  } else if (equalsIgnoringCase(name, "UCI_Chess960")) {
-    if (!isBoolean) return badValue("true or false");
+  } else if (known == "UCI_Chess960") {
     if (game.chess960 != isTrue) {
       // Castling is written and read in the other way from now on: a new game, as after
       // "ucinewgame", so that no line mixes the two.
@@ -818,9 +904,31 @@ void UciFrontEnd::setOption(const Tokens& args, Tokens& unknown) {
       game.resetGame();
       beginLine(startRecord());
     }
-  } else {
-    say("info string unknown option: " + quoted(name));
+  } else if (known == "Move Overhead") {
+    if (activeFaults != nullptr) activeFaults->moveOverhead = number;
+  } else if (known == "UCI_ShowWDL") {
+    showWdl = isTrue;
+  } else if (known == "Debug Log File") {
+    setLogFile(value);
   }
+  // Threads, Hash, Clear Hash, SyzygyPath, UCI_AnalyseMode and UCI_Opponent change nothing in an
+  // engine that does not search: taken, so that the managers and bots that set them play on.
+}
+
+void UciFrontEnd::setLogFile(const std::string& path) {
+  if (path == logFile) return;  // the transcript in force goes on, not emptied again
+  if (logFile.empty() && activeTranscript != nullptr) {
+    // --log keeps its transcript for the whole run; a GUI may send the default at start.
+    if (!path.empty())
+      say("info string option Debug Log File: the transcript stays in the file --log named: unchanged");
+    return;
+  }
+  std::string why;
+  if (!startTranscript(path, why)) {
+    say("info string option Debug Log File: " + quoted(why) + ": unchanged");
+    return;
+  }
+  logFile = path;
 }
 
 void UciFrontEnd::releaseBestMove(bool withInfo) {

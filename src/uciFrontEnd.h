@@ -45,6 +45,10 @@ class UciFrontEnd {
   bool continuesLastPosition(std::string_view line);
   void go(const Tokens& args, Tokens& unknown);
   void setOption(const Tokens& args, Tokens& unknown);
+  // "Debug Log File": the transcript into `path` from now on, or none for an empty path; a file
+  // that cannot be opened leaves the transcript as it was, with an info string saying why. A
+  // transcript that --log started stays for the whole run.
+  void setLogFile(const std::string& path);
   // Sends the bestmove held back by "go infinite" or "go ponder", if there is one, after the
   // held search's info lines again when `withInfo`.
   void releaseBestMove(bool withInfo = false);
@@ -79,6 +83,7 @@ class UciFrontEnd {
     MoveText move;
     long centipawns = 0;  // 0 as well for a move that stalemates
     bool mates = false;
+    bool stalemates = false;
     std::uint16_t order = 0;  // the place in candidate order, from 1
   };
   // The line of `move`, just played, from the balance of the position after it: a move after
@@ -86,6 +91,8 @@ class UciFrontEnd {
   // legal move unless its king is attacked (`checked`), so that only a check needs the search.
   [[nodiscard]] ScoredLine scored(const MoveText& move, const PositionBalance& terms, bool sure, bool checked,
                                   int side);
+  // "score mate 1" or "score cp S" for `line`, and its chances under UCI_ShowWDL.
+  [[nodiscard]] std::string scoreText(const ScoredLine& line) const;
   // The line of `move`, played and taken back, its position counted whole.
   [[nodiscard]] ScoredLine scoreAfter(const std::string& move, int side);
   // The `wanted` best lines of the legal moves (of those in `allowed`, unless it is empty), best
@@ -108,6 +115,8 @@ class UciFrontEnd {
 
   int multiPv = 1;
   bool ponder = false;
+  bool showWdl = false;  // UCI_ShowWDL: each score with its chances of win, draw and loss
+  std::string logFile;   // the file "Debug Log File" names, empty for none
 
   std::string heldBestMove;  // empty when no search is held open
   std::string heldInfo;      // the held search's info lines
