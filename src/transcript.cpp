@@ -21,6 +21,11 @@ Transcript::Transcript(std::string path_, std::unique_ptr<std::ofstream> file_)
 Transcript::~Transcript() = default;
 
 std::unique_ptr<Transcript> Transcript::open(const std::string& path, std::string& why) {
+#ifdef __EMSCRIPTEN__
+  // The browser's programs are built without a file system: a page has nowhere to keep the file.
+  why.assign("cannot open '").append(path).append("' for writing: the browser build has no files");
+  return nullptr;
+#else
   errno = 0;
   auto file = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
   if (!*file) {
@@ -29,6 +34,7 @@ std::unique_ptr<Transcript> Transcript::open(const std::string& path, std::strin
     return nullptr;
   }
   return std::unique_ptr<Transcript>(new Transcript(path, std::move(file)));
+#endif
 }
 
 void Transcript::read(std::string_view line) { entry('>', line); }

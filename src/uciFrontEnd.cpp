@@ -925,7 +925,7 @@ void UciFrontEnd::setLogFile(const std::string& path) {
   }
   std::string why;
   if (!startTranscript(path, why)) {
-    say("info string option Debug Log File: " + quoted(why) + ": unchanged");
+    say("info string option Debug Log File: " + escapedText(why) + ": unchanged");
     return;
   }
   logFile = path;
