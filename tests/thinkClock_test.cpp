@@ -1,6 +1,6 @@
 // The time --think clock holds a reply, less the move overhead: exactly, through the faults
 // unit's allotment for the xboard clock commands and UCI's "go", and through the real xboard
-// binary as a GUI's clock meets it (no sooner than allotted).
+// and UCI binaries as a GUI's clock meets them (no sooner than allotted).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +14,7 @@
 
 using tarnwick::test::engineBinary;
 using tarnwick::test::EngineSession;
+using tarnwick::test::uciEngineBinary;
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -101,24 +102,56 @@ std::chrono::milliseconds timeUntil(EngineSession& engine, const std::string& co
   return 0ms;
 }
 
+// One step of a timed dialogue: lines sent first, then the command whose reply is timed, no
+// sooner than `atLeast` and, when `under` is set, well before it.
+struct TimedStep {
+  std::string before;
+  std::string command;
+  std::chrono::milliseconds atLeast;
+  std::chrono::milliseconds under = 0ms;
+};
+
+void playTimed(EngineSession& engine, std::string_view reply, const std::vector<TimedStep>& steps) {
+  for (const TimedStep& step : steps) {
+    SCOPED_TRACE(step.before + step.command);
+    engine.send(step.before);
+    const auto took = timeUntil(engine, step.command, reply);
+    EXPECT_GE(took, step.atLeast);
+    EXPECT_TRUE(step.under == 0ms || took < step.under) << took.count() << " ms";
+  }
+  engine.send("quit\n");
+  EXPECT_TRUE(engine.wait().exitedCleanly());
+}
+
 // Through the binary: each reply no sooner than the clock allots, less the overhead.
 TEST(ThinkClock, TheXboardProgramHoldsEachReplyItsShare) {
   EngineSession engine(engineBinary(), {"--frozen-clock", "1767225600", "--think", "clock"});
   std::string line;
   ASSERT_TRUE(engine.readLine(line));  // the feature line
-  engine.send("time 1000\notim 1000\n");
-  EXPECT_GE(timeUntil(engine, "e2e4\n", "move "), 240ms);
-  engine.send("new\nlevel 40 1 0.5\ntime 100\n");
-  EXPECT_GE(timeUntil(engine, "e2e4\n", "move "), 265ms);
-  // 1 s left at each of the four moves of a session: 240, 323 and 490 ms.
-  engine.send("new\nlevel 4 0:01 0\ntime 100\n");
-  EXPECT_GE(timeUntil(engine, "e2e4\n", "move "), 240ms);
-  engine.send("time 100\n");
-  EXPECT_GE(timeUntil(engine, "d2d4\n", "move "), 323ms);
-  engine.send("time 100\n");
-  EXPECT_GE(timeUntil(engine, "g1f3\n", "move "), 490ms);
-  engine.send("quit\n");
-  EXPECT_TRUE(engine.wait().exitedCleanly());
+  playTimed(engine, "move ",
+            {{"time 1000\notim 1000\n", "e2e4\n", 240ms},
+             {"new\nlevel 40 1 0.5\ntime 100\n", "e2e4\n", 265ms},
+             // 1 s left at each of the moves of a session of four: 240, 323 and 490 ms.
+             {"new\nlevel 4 0:01 0\ntime 100\n", "e2e4\n", 240ms},
+             {"time 100\n", "d2d4\n", 323ms},
+             {"time 100\n", "g1f3\n", 490ms}});
+}
+
+// --think clock keeps the overhead back of a fixed time per move too: 490 ms of movetime 500 by
+// default, all of it when the overhead is as long (a value out of range changes nothing);
+// --think MS is exact whatever it says.
+TEST(ThinkClock, MoveOverheadComesOffTheUciAllotment) {
+  EngineSession engine(uciEngineBinary(), {"--think", "clock"});
+  ASSERT_TRUE(engine.readGreeting());
+  playTimed(engine, "bestmove ",
+            {{"position startpos\n", "go movetime 500\n", 490ms},
+             {"setoption name Move Overhead value 0\n", "go movetime 500\n", 500ms},
+             {"setoption name Move Overhead value 5000\n", "go movetime 5000\n", 0ms, 4000ms},
+             {"setoption name Move Overhead value 100000\n", "go movetime 5000\n", 0ms, 4000ms}});
+  EngineSession fixed(uciEngineBinary(), {"--think", "300"});
+  ASSERT_TRUE(fixed.readGreeting());
+  playTimed(fixed, "bestmove ",
+            {{"setoption name Move Overhead value 200\nposition startpos\n", "go movetime 1000\n", 300ms}});
 }
 
 }  // namespace

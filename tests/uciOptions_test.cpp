@@ -1,7 +1,7 @@
 // The UCI options that managers, bots and GUIs set on every engine, as python-chess's configure
 // sends them, through the real binary: each declared and taken, a bad value refused in one info
-// string with nothing changed, UCI_ShowWDL's chances beside every score, and Move Overhead off
-// the time --think clock allots itself.
+// string with nothing changed, and UCI_ShowWDL's chances beside every score (Move Overhead's
+// hold: thinkClock_test).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -17,13 +17,11 @@
 
 #include "engineProcess.h"
 
-using tarnwick::test::EngineSession;
 using tarnwick::test::runEngine;
 using tarnwick::test::uciEngineBinary;
 
 namespace {
 using Lines = std::vector<std::string>;
-using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 Lines uci(const std::string& input, const std::vector<std::string>& options = {}) {
@@ -236,46 +234,6 @@ TEST(UciOptions, WithoutShowWdlNoLineHasChances) {
   ASSERT_EQ(held.size(), 3U) << testing::PrintToString(held);
   EXPECT_EQ(held[0], held[1]);
   EXPECT_NE(held[0].find(" wdl "), std::string::npos) << held[0];
-}
-
-// The milliseconds from sending `command` to the engine's line that starts with `reply`.
-std::chrono::milliseconds timeUntil(EngineSession& engine, const std::string& command, std::string_view reply,
-                                    std::chrono::milliseconds timeout = 30s) {
-  engine.send(command);
-  const auto sent = Clock::now();
-  std::string line;
-  while (engine.readLine(line, timeout)) {
-    if (line.starts_with(reply)) return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent);
-  }
-  ADD_FAILURE() << "no line '" << reply << "' after " << command;
-  return 0ms;
-}
-
-// --think clock keeps the overhead back of a fixed time per move too: 490 ms of movetime 500 by
-// default, all of it when the overhead is as long; --think MS is exact whatever it says.
-TEST(UciOptions, MoveOverheadComesOffTheClocksAllotment) {
-  EngineSession engine(uciEngineBinary(), {"--think", "clock"});
-  ASSERT_TRUE(engine.readGreeting());
-  engine.send("position startpos\n");
-  EXPECT_GE(timeUntil(engine, "go movetime 500\n", "bestmove "), 490ms);
-  engine.send("setoption name Move Overhead value 0\n");
-  EXPECT_GE(timeUntil(engine, "go movetime 500\n", "bestmove "), 500ms);
-  engine.send("setoption name Move Overhead value 5000\n");
-  EXPECT_LT(timeUntil(engine, "go movetime 5000\n", "bestmove "), 4000ms);
-  engine.send("setoption name Move Overhead value 100000\n");  // refused: the overhead stays 5000
-  std::string line;
-  ASSERT_TRUE(engine.readLine(line));
-  EXPECT_TRUE(line.starts_with("info string option Move Overhead takes")) << line;
-  EXPECT_LT(timeUntil(engine, "go movetime 5000\n", "bestmove "), 4000ms);
-  engine.send("quit\n");
-  EXPECT_TRUE(engine.wait().exitedCleanly());
-
-  EngineSession fixed(uciEngineBinary(), {"--think", "300"});
-  ASSERT_TRUE(fixed.readGreeting());
-  fixed.send("setoption name Move Overhead value 200\nposition startpos\n");
-  EXPECT_GE(timeUntil(fixed, "go movetime 1000\n", "bestmove "), 300ms);
-  fixed.send("quit\n");
-  EXPECT_TRUE(fixed.wait().exitedCleanly());
 }
 
 }  // namespace
