@@ -68,10 +68,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments, Protoc
     }
     if (const auto file = optionValue(arguments, i, "--log", missing)) {
       // A name that starts with '-' is another option where the file name was forgotten.
-      if (missing || file->empty() || file->starts_with('-')) {
-        return refusal("option '--log' needs a file name" +
-                       (missing || file->empty() ? std::string() : ", not '" + std::string(*file) + "'"));
-      }
+      if (missing || file->empty() || file->starts_with('-')) return refusal("option '--log' needs a file name");
       line.logFile = *file;
       continue;
     }
@@ -123,9 +120,7 @@ std::string helpText(const ProgramDescription& program) {
           "  --fault KIND[@PLY[+]][=VALUE], --think MS|clock\n"
           "                          misbehave on purpose, or take time to answer, for testing\n"
           "                          chess software (the manual has the kinds)\n"
-          "  --log FILE              write a transcript to FILE: every line read and written,\n"
-          "                          with the milliseconds since the start, and each fault as\n"
-          "                          it fires\n")
+          "  --log FILE              write every line read and written to FILE, with its time\n")
       .append(
           "  --help                  print this help and exit\n"
           "  --version               print the version and the licence and exit\n"
@@ -150,9 +145,8 @@ std::optional<int> prepareStart(const ProgramDescription& program, int argc, cha
     case CommandLine::Action::refuse:
       break;
     case CommandLine::Action::startEngine:
-      if (line.logFile.empty() || startTranscript(line.logFile, line.refusal)) break;
-      line.action = CommandLine::Action::refuse;
-      line.refusal.insert(0, "option '--log': ");
+      if (!line.logFile.empty() && !startTranscript(line.logFile, line.refusal))
+        line.action = CommandLine::Action::refuse;
       break;
   }
   if (line.action == CommandLine::Action::refuse) {

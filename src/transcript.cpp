@@ -1,11 +1,21 @@
 #include "transcript.h"
 
+#include <iostream>
+
+#ifdef __EMSCRIPTEN__
+
+// The browser's programs are built without a file system: a page has nowhere to keep a file.
+bool startTranscript(const std::string& path, std::string& why) {
+  why.assign("cannot open the log file '").append(path).append("' for writing: the browser build has no files");
+  return path.empty();
+}
+
+#else
+
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iostream>
 #include <utility>
 
 Transcript* activeTranscript = nullptr;
@@ -15,26 +25,19 @@ namespace {
 const std::chrono::steady_clock::time_point programStart = std::chrono::steady_clock::now();
 }  // namespace
 
-Transcript::Transcript(std::string path_, std::unique_ptr<std::ofstream> file_)
-    : path(std::move(path_)), file(std::move(file_)) {}
+Transcript::Transcript(std::unique_ptr<std::ostream> file_) : file(std::move(file_)) {}
 
 Transcript::~Transcript() = default;
 
 std::unique_ptr<Transcript> Transcript::open(const std::string& path, std::string& why) {
-#ifdef __EMSCRIPTEN__
-  // The browser's programs are built without a file system: a page has nowhere to keep the file.
-  why.assign("cannot open '").append(path).append("' for writing: the browser build has no files");
-  return nullptr;
-#else
   errno = 0;
   auto file = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
   if (!*file) {
-    why.assign("cannot open '").append(path).append("' for writing");
+    why.assign("cannot open the log file '").append(path).append("' for writing");
     if (errno != 0) why.append(": ").append(std::strerror(errno));
     return nullptr;
   }
-  return std::unique_ptr<Transcript>(new Transcript(path, std::move(file)));
-#endif
+  return std::unique_ptr<Transcript>(new Transcript(std::move(file)));
 }
 
 void Transcript::read(std::string_view line) { entry('>', line); }
@@ -58,32 +61,33 @@ void Transcript::entry(char direction, std::string_view line) {
   file->flush();
 }
 
-std::string escapedText(std::string_view text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7f) {
-      escaped += c;
-    } else {
-      char code[5];
-      std::snprintf(code, sizeof code, "\\x%02X", byte);
-      escaped += code;
-    }
-  }
-  return escaped;
-}
-
 bool startTranscript(const std::string& path, std::string& why) {
   std::unique_ptr<Transcript> opened;
   if (!path.empty()) {
     opened = Transcript::open(path, why);
     if (!opened) return false;
   }
-  // The last transcript lives as long as the process: std::exit may still write to it.
+  // A plain pointer, as activeFaults is: the transcript in force is never destroyed, so that
+  // what is written while the process ends (std::exit) still finds it.
   delete activeTranscript;
   activeTranscript = opened.release();
   return true;
+}
+
+#endif
+
+std::string escapedText(std::string_view text) {
+  std::string escaped;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f) {
+      escaped += c;
+    } else {
+      constexpr std::string_view digits = "0123456789ABCDEF";
+      escaped.append("\\x").append(1, digits[byte >> 4]).append(1, digits[byte & 15]);
+    }
+  }
+  return escaped;
 }
 
 void writeOutput(std::string_view bytes) {

@@ -28,20 +28,22 @@ class Transcript {
   Transcript(const Transcript&) = delete;
   Transcript& operator=(const Transcript&) = delete;
 
-  // The file's name as it was given.
-  const std::string path;
-
  private:
-  Transcript(std::string path_, std::unique_ptr<std::ofstream> file_);
+  explicit Transcript(std::unique_ptr<std::ostream> file_);
   // Writes one entry, `line` as escapedText writes it, and flushes it, so that a crash or an
   // exit loses none of the transcript.
   void entry(char direction, std::string_view line);
 
-  std::unique_ptr<std::ofstream> file;
+  std::unique_ptr<std::ostream> file;
 };
 
-// The transcript of this run, or null.
+// The transcript of this run, or null. The browser build has no files and so no transcript:
+// there it is null for good, and every hook compiles away.
+#ifdef __EMSCRIPTEN__
+inline constexpr Transcript* activeTranscript = nullptr;
+#else
 extern Transcript* activeTranscript;
+#endif
 
 // Makes the transcript into `path` the one in force, in place of any other (which is closed);
 // an empty path ends the transcript. False, with `why` saying why and the transcript in force

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
-#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <istream>
@@ -28,73 +28,71 @@ constexpr std::string_view commands[] = {"uci",      "debug", "isready", "setopt
                                          "position", "go",    "stop",    "ponderhit", "quit",     "d"};
 // The score counts a pawn as 100 and each candidate move as this many centipawns.
 constexpr int centipawnsPerCandidate = 3;
-constexpr int maxMultiPv = 256;
 
-// The options the engine declares in its answer to "uci", in this order: its own first, then
-// those that managers, bots and GUIs set on every engine. Each takes the values its type allows
-// (a spin a whole number from `low` to `high`, a check true or false, a button none, a string
-// any); what a value changes is setOption's business.
-enum class OptionType : std::uint8_t { spin, check, button, string };
-struct DeclaredOption {
-  std::string_view name;
-  OptionType type;
-  std::int64_t fallback = 0;  // a spin's default; a check's is false, a string's empty
-  std::int64_t low = 0;
-  std::int64_t high = 0;
+// The options the engine declares in its answer to "uci", as it declares them and in this
+// order: its own first, then those that managers, bots and GUIs set on every engine. Each
+// declaration is also the rule its values keep: a spin a whole number from its min to its max,
+// a check true or false, a button none, a string any. What a value changes is setOption's.
+enum class DeclaredOption : std::uint8_t {
+  multiPv,
+  ponder,
+  chess960,
+  threads,
+  hash,
+  clearHash,
+  moveOverhead,
+  syzygyPath,
+  showWdl,
+  analyseMode,
+  opponent,
+  debugLogFile
 };
-constexpr DeclaredOption declaredOptions[] = {
-    {"MultiPV", OptionType::spin, 1, 1, maxMultiPv},
-    {"Ponder", OptionType::check},
-    {"UCI_Chess960", OptionType::check},
-    {"Threads", OptionType::spin, 1, 1, 1024},
-    {"Hash", OptionType::spin, 16, 1, 33'554'432},
-    {"Clear Hash", OptionType::button},
-    {"Move Overhead", OptionType::spin, 10, 0, 5000},
-    {"SyzygyPath", OptionType::string},
-    {"UCI_ShowWDL", OptionType::check},
-    {"UCI_AnalyseMode", OptionType::check},
-    {"UCI_Opponent", OptionType::string},
-    {"Debug Log File", OptionType::string},
+// In the order of DeclaredOption.
+constexpr std::string_view declaredOptions[] = {
+    "option name MultiPV type spin default 1 min 1 max 256",
+    "option name Ponder type check default false",
+    "option name UCI_Chess960 type check default false",
+    "option name Threads type spin default 1 min 1 max 1024",
+    "option name Hash type spin default 16 min 1 max 33554432",
+    "option name Clear Hash type button",
+    "option name Move Overhead type spin default 10 min 0 max 5000",
+    "option name SyzygyPath type string default <empty>",
+    "option name UCI_ShowWDL type check default false",
+    "option name UCI_AnalyseMode type check default false",
+    "option name UCI_Opponent type string default <empty>",
+    "option name Debug Log File type string default <empty>",
 };
 
-// The option's line in the answer to "uci".
-std::string declaration(const DeclaredOption& option) {
-  std::string line("option name ");
-  line.append(option.name);
-  switch (option.type) {
-    case OptionType::spin:
-      return line.append(" type spin default ")
-          .append(std::to_string(option.fallback))
-          .append(" min ")
-          .append(std::to_string(option.low))
-          .append(" max ")
-          .append(std::to_string(option.high));
-    case OptionType::check:
-      return line.append(" type check default false");
-    case OptionType::button:
-      return line.append(" type button");
-    case OptionType::string:
-      return line.append(" type string default <empty>");
-  }
-  return line;
+// The name a declaration gives its option.
+std::string_view optionName(std::string_view declaration) {
+  constexpr std::string_view before = "option name ";
+  return declaration.substr(before.size(), declaration.find(" type ") - before.size());
+}
+
+// The word after `key` (" type ", " min ", " max ") in a declaration.
+std::string_view declared(std::string_view declaration, std::string_view key) {
+  const std::size_t at = declaration.find(key) + key.size();
+  return declaration.substr(at, declaration.find(' ', at) - at);
 }
 
 // The chances of a win, a draw and a loss in permille for the side a score is for, as
-// UCI_ShowWDL adds them to an info line: " wdl W D L". W and L are logistic curves of the
-// centipawns, W = 1000 / (1 + e^((wdlMidpoint - cp) / wdlScale)) and L the same of -cp, each
-// rounded to the nearest; D is the rest. A level position gives 119 762 119, a queen up
-// about 1000 0 0.
-constexpr double wdlMidpoint = 200;
-constexpr double wdlScale = 100;
+// UCI_ShowWDL adds them to an info line: " wdl W D L". W is a sigmoid of the centipawns S,
+// 500 + 500 u / (|u| + wdlScale) for u = S - wdlMidpoint (the division in whole numbers, toward
+// 0), L the same for u = -S - wdlMidpoint, and D the rest: W rises and L falls with S, and the
+// two never add up to more than 1000. A level score gives 167 666 167, a queen up about
+// 937 21 42. In whole numbers, without the floating-point library, which the browser's download
+// would carry.
+constexpr long wdlMidpoint = 200;
+constexpr long wdlScale = 100;
 std::string wdlText(long win, long draw, long loss) {
-  return " wdl " + std::to_string(win) + " " + std::to_string(draw) + " " + std::to_string(loss);
+  char text[72];
+  std::snprintf(text, sizeof text, " wdl %ld %ld %ld", win, draw, loss);
+  return text;
 }
 std::string wdlOfCentipawns(long centipawns) {
-  const auto permille = [](long cp) {
-    return std::lround(1000.0 / (1.0 + std::exp((wdlMidpoint - static_cast<double>(cp)) / wdlScale)));
-  };
-  const long win = permille(centipawns);
-  const long loss = std::min(permille(-centipawns), 1000 - win);
+  const auto permille = [](long u) { return 500 + 500 * u / ((u < 0 ? -u : u) + wdlScale); };
+  const long win = permille(centipawns - wdlMidpoint);
+  const long loss = std::min(permille(-centipawns - wdlMidpoint), 1000 - win);
   return wdlText(win, 1000 - win - loss, loss);
 }
 // An info string quotes at most this many bytes of what it was sent.
@@ -163,6 +161,25 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
+}
+
+// What the option of `declaration` takes, when `value` (or no value, unless `valueGiven`) is not
+// one of its values; empty when it is, a spin's number then in `number`.
+std::string valueRefusal(std::string_view declaration, const std::string& value, bool valueGiven,
+                         std::int64_t& number) {
+  const std::string_view type = declared(declaration, " type ");
+  if (type == "spin") {
+    const std::string_view low = declared(declaration, " min ");
+    const std::string_view high = declared(declaration, " max ");
+    const auto read =
+        wholeNumber(value, wholeNumber(low, 0, INT64_MAX).value_or(0), wholeNumber(high, 0, INT64_MAX).value_or(0));
+    number = read.value_or(0);
+    return read ? std::string() : std::string("a whole number from ").append(low).append(" to ").append(high);
+  }
+  if (type == "check") {
+    return equalsIgnoringCase(value, "true") || equalsIgnoringCase(value, "false") ? "" : "true or false";
+  }
+  return type == "button" && valueGiven ? "no value" : "";
 }
 
 // A move text as the engine writes it: GUIs and databases also send the promotion letter in
@@ -276,7 +293,7 @@ bool UciFrontEnd::handleCommand(std::string_view line) {
   if (command == "uci") {
     say("id name " + std::string(versionLine));
     say("id author the Tarnwick developers");
-    for (const DeclaredOption& option : declaredOptions) say(declaration(option));
+    for (const std::string_view option : declaredOptions) say(option);
     if (activeFaults != nullptr) {
       activeFaults->finishHandshake("uciok", false);
     } else {
@@ -745,9 +762,12 @@ std::vector<UciFrontEnd::ScoredLine> UciFrontEnd::scoreLegalMoves(const std::vec
 
 std::string UciFrontEnd::scoreText(const ScoredLine& line) const {
   std::string text = line.mates ? "score mate 1" : "score cp " + std::to_string(line.centipawns);
-  if (!showWdl) return text;
-  if (line.mates) return text + wdlText(1000, 0, 0);
-  return text + (line.stalemates ? wdlText(0, 1000, 0) : wdlOfCentipawns(line.centipawns));
+  if (showWdl) {
+    text.append(line.mates        ? wdlText(1000, 0, 0)
+                : line.stalemates ? wdlText(0, 1000, 0)
+                                  : wdlOfCentipawns(line.centipawns));
+  }
+  return text;
 }
 
 void UciFrontEnd::go(const Tokens& args, Tokens& unknown) {
@@ -785,7 +805,7 @@ void UciFrontEnd::go(const Tokens& args, Tokens& unknown) {
   } else if (move.starts_with(noMove)) {
     const bool mated = game.inCheck(game.getKing(side));
     reply = mated ? "info depth 0 score mate 0" : "info depth 0 score cp 0";
-    if (showWdl) reply += mated ? wdlText(0, 0, 1000) : wdlText(0, 1000, 0);
+    if (showWdl) reply += wdlText(0, mated ? 0 : 1000, mated ? 1000 : 0);
   } else {
     std::vector<std::string> allowed;
     if (!searchMoves.empty()) {
@@ -845,7 +865,8 @@ void UciFrontEnd::go(const Tokens& args, Tokens& unknown) {
   }
 }
 
-void UciFrontEnd::setOption(const Tokens& args, Tokens& unknown) {
+// Cold: set a few times a game, it is compiled for size (the browser's download).
+[[gnu::cold]] void UciFrontEnd::setOption(const Tokens& args, Tokens& unknown) {
   std::size_t at = 0;
   while (at < args.size() && args[at] != "name") unknown.push_back(args[at++]);
   if (at == args.size()) {
@@ -861,55 +882,49 @@ void UciFrontEnd::setOption(const Tokens& args, Tokens& unknown) {
   std::string value;
   if (at + 1 < args.size()) value.assign(args[at + 1].data(), args.back().data() + args.back().size());
   const bool valueGiven = at < args.size();
-  auto badValue = [&](std::string_view wanted) {
-    say("info string option " + quoted(name) + " takes " + std::string(wanted) + ", not '" + quoted(value) +
-        "': unchanged");
-  };
   const auto* option =
       std::find_if(std::begin(declaredOptions), std::end(declaredOptions),
-                   [&](const DeclaredOption& declared) { return equalsIgnoringCase(name, declared.name); });
+                   [&](std::string_view declaration) { return equalsIgnoringCase(name, optionName(declaration)); });
   if (option == std::end(declaredOptions)) {
     say("info string unknown option: " + quoted(name));
     return;
   }
-  const bool isTrue = equalsIgnoringCase(value, "true");
   std::int64_t number = 0;
-  switch (option->type) {
-    case OptionType::spin:
-      if (const auto read = wholeNumber(value, option->low, option->high)) {
-        number = *read;
-        break;
-      }
-      return badValue("a whole number from " + std::to_string(option->low) + " to " + std::to_string(option->high));
-    case OptionType::check:
-      if (!isTrue && !equalsIgnoringCase(value, "false")) return badValue("true or false");
-      break;
-    case OptionType::button:
-      if (valueGiven) return badValue("no value");
-      break;
-    case OptionType::string:
-      if (value == "<empty>") value.clear();
-      break;
+  const std::string wanted = valueRefusal(*option, value, valueGiven, number);
+  if (!wanted.empty()) {
+    std::string refused("info string option ");
+    refused.append(quoted(name)).append(" takes ").append(wanted).append(", not '").append(quoted(value));
+    say(refused.append("': unchanged"));
+    return;
   }
-  const std::string_view known = option->name;
-  if (known == "MultiPV") {
-    multiPv = static_cast<int>(number);
-  } else if (known == "Ponder") {
-    ponder = isTrue;
-  } else if (known == "UCI_Chess960") {
-    if (game.chess960 != isTrue) {
-      // Castling is written and read in the other way from now on: a new game, as after
-      // "ucinewgame", so that no line mixes the two.
-      game.chess960 = isTrue;
-      game.resetGame();
-      beginLine(startRecord());
-    }
-  } else if (known == "Move Overhead") {
-    if (activeFaults != nullptr) activeFaults->moveOverhead = number;
-  } else if (known == "UCI_ShowWDL") {
-    showWdl = isTrue;
-  } else if (known == "Debug Log File") {
-    setLogFile(value);
+  const bool isTrue = equalsIgnoringCase(value, "true");
+  switch (static_cast<DeclaredOption>(option - std::begin(declaredOptions))) {
+    case DeclaredOption::multiPv:
+      multiPv = static_cast<int>(number);
+      break;
+    case DeclaredOption::ponder:
+      ponder = isTrue;
+      break;
+    case DeclaredOption::chess960:
+      if (game.chess960 != isTrue) {
+        // Castling is written and read in the other way from now on: a new game, as after
+        // "ucinewgame", so that no line mixes the two.
+        game.chess960 = isTrue;
+        game.resetGame();
+        beginLine(startRecord());
+      }
+      break;
+    case DeclaredOption::moveOverhead:
+      if (activeFaults != nullptr) activeFaults->moveOverhead = number;
+      break;
+    case DeclaredOption::showWdl:
+      showWdl = isTrue;
+      break;
+    case DeclaredOption::debugLogFile:
+      setLogFile(value == "<empty>" ? std::string() : value);
+      break;
+    default:
+      break;
   }
   // Threads, Hash, Clear Hash, SyzygyPath, UCI_AnalyseMode and UCI_Opponent change nothing in an
   // engine that does not search: taken, so that the managers and bots that set them play on.
@@ -925,7 +940,7 @@ void UciFrontEnd::setLogFile(const std::string& path) {
   }
   std::string why;
   if (!startTranscript(path, why)) {
-    say("info string option Debug Log File: " + escapedText(why) + ": unchanged");
+    say(std::string("info string option Debug Log File: ").append(escapedText(why)).append(": unchanged"));
     return;
   }
   logFile = path;

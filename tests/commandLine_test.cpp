@@ -131,7 +131,7 @@ TEST(CommandLine, ARefusedArgumentPrintsOneLineAndTheUsageToStandardErrorAndStar
       {{"--frozen-clock=-3"}, "invalid number of seconds for '--frozen-clock': '-3'"},
       {{"--log"}, "option '--log' needs a file name"},
       {{"--log="}, "option '--log' needs a file name"},
-      {{"--log", "--think", "clock"}, "option '--log' needs a file name, not '--think'"},
+      {{"--log", "--think", "clock"}, "option '--log' needs a file name"},
   };
   for (const Program& program : programs()) {
     for (const auto& [arguments, reason] : refused) {

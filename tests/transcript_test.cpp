@@ -226,7 +226,7 @@ TEST(Transcript, AFileThatCannotBeOpenedIsRefused) {
     EXPECT_EQ(result.exitStatus, 2) << binary;
     EXPECT_EQ(result.out, "") << binary;
     EXPECT_EQ(result.greeting, "") << binary;
-    EXPECT_EQ(result.err, std::string(program.name) + ": option '--log': cannot open '" + missing +
+    EXPECT_EQ(result.err, std::string(program.name) + ": cannot open the log file '" + missing +
                               "' for writing: No such file or directory\n" + usageText(program))
         << binary;
   }
@@ -235,7 +235,7 @@ TEST(Transcript, AFileThatCannotBeOpenedIsRefused) {
                                          "\nisready\nsetoption name Debug Log File value " + log + "\nisready\n",
                                      std::chrono::seconds(60), uciEngineBinary());
   ASSERT_TRUE(result.exitedCleanly());
-  EXPECT_EQ(result.lines(), (Lines{"info string option Debug Log File: cannot open '" + missing +
+  EXPECT_EQ(result.lines(), (Lines{"info string option Debug Log File: cannot open the log file '" + missing +
                                        "' for writing: No such file or directory: unchanged",
                                    "readyok", "readyok"}));
   EXPECT_EQ(texts(readTranscript(log), '>'), Lines{"isready"});
