@@ -880,7 +880,10 @@ void UciFrontEnd::go(const Tokens& args, Tokens& unknown) {
   // The value as sent, spaces inside it kept (a path may hold two): from its first word to its
   // last, all views of the one command line.
   std::string value;
-  if (at + 1 < args.size()) value.assign(args[at + 1].data(), args.back().data() + args.back().size());
+  if (at + 1 < args.size()) {
+    const char* const first = args[at + 1].data();
+    value.assign(first, static_cast<std::size_t>(args.back().data() + args.back().size() - first));
+  }
   const bool valueGiven = at < args.size();
   const auto* option =
       std::find_if(std::begin(declaredOptions), std::end(declaredOptions),
