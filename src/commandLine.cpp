@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game.h"
+#include "transcript.h"
 
 namespace {
 
@@ -65,6 +66,12 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments, Protoc
       if (!line.think) return refusal(missing ? "option '--think' needs a number of milliseconds or clock" : why);
       continue;
     }
+    if (const auto file = optionValue(arguments, i, "--log", missing)) {
+      // A name that starts with '-' is another option where the file name was forgotten.
+      if (missing || file->empty() || file->starts_with('-')) return refusal("option '--log' needs a file name");
+      line.logFile = *file;
+      continue;
+    }
     if (const auto seconds = optionValue(arguments, i, frozenClockOption, missing)) {
       if (missing) return refusal("option '--frozen-clock' needs a number of seconds");
       // Whole seconds since the epoch, within the clock's range.
@@ -100,8 +107,8 @@ std::string usageText(const ProgramDescription& program) {
   usage.append(program.name)
       .append(" [--frozen-clock SECONDS] [--fault KIND[@PLY[+]][=VALUE]]...\n")
       .append(program.name.size() + 8, ' ')
-      .append(program.kind == Protocol::xboard ? "[--think MS|clock] [--protocol 1|2]\n       "
-                                               : "[--think MS|clock]\n       ")
+      .append(program.kind == Protocol::xboard ? "[--think MS|clock] [--protocol 1|2] [--log FILE]\n       "
+                                               : "[--think MS|clock] [--log FILE]\n       ")
       .append(program.name)
       .append(" --help | --version\n");
   return usage;
@@ -133,6 +140,7 @@ std::string helpText(const ProgramDescription& program) {
                   ? "  --protocol 1|2          the xboard protocol's version: 1, the default, or 2 (with\n"
                     "                          feature, ping, setboard, usermove, analyze, thinking output)\n"
                   : "")
+      .append("  --log FILE              write every line read and written to FILE, with its time\n")
       .append(
           "  --help                  print this help and exit\n"
           "  --version               print the version and the licence and exit\n"
@@ -155,10 +163,15 @@ std::optional<int> prepareStart(const ProgramDescription& program, int argc, cha
       out << versionLine << '\n' << licenceLines << std::flush;
       return 0;
     case CommandLine::Action::refuse:
-      err << program.name << ": " << line.refusal << '\n' << usageText(program) << std::flush;
-      return 2;
-    case CommandLine::Action::startEngine:
       break;
+    case CommandLine::Action::startEngine:
+      if (!line.logFile.empty() && !startTranscript(line.logFile, line.refusal))
+        line.action = CommandLine::Action::refuse;
+      break;
+  }
+  if (line.action == CommandLine::Action::refuse) {
+    err << program.name << ": " << line.refusal << '\n' << usageText(program) << std::flush;
+    return 2;
   }
   if (protocolVersion != nullptr) *protocolVersion = line.protocolVersion;
   if (line.frozenSeconds) {

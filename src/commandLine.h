@@ -36,6 +36,7 @@ struct CommandLine {
   std::vector<Fault> faults;                  // --fault, in the order given
   std::optional<ThinkTime> think;             // --think, the last one given
   int protocolVersion = 1;                    // --protocol: the xboard protocol's version, 1 or 2
+  std::string logFile;                        // --log, the last one given; empty for none
 };
 
 // Reads the arguments after the program's name, for a program of `protocol`. --help and
@@ -49,8 +50,9 @@ struct CommandLine {
 [[nodiscard]] std::string helpText(const ProgramDescription& program);
 
 // Does what the command line asks before the engine starts: prints the help or the version to
-// `out`, or a refusal and the usage to `err`, or freezes the game's clock and sets the faults
-// (and, for the xboard program, the protocol's version in `protocolVersion`). Returns the exit
+// `out`, or a refusal and the usage to `err`, or freezes the game's clock, sets the faults and
+// starts the transcript (a log file that cannot be opened is refused as a bad option is), and,
+// for the xboard program, sets the protocol's version in `protocolVersion`. Returns the exit
 // status when the program must end now, nothing when the engine is to start.
 [[nodiscard]] std::optional<int> prepareStart(const ProgramDescription& program, int argc, char* argv[], Game& game,
                                               std::ostream& out, std::ostream& err, int* protocolVersion = nullptr);

@@ -14,6 +14,7 @@
 #include "game.h"
 #include "lineReader.h"
 #include "piece.h"
+#include "transcript.h"
 
 Faults* activeFaults = nullptr;
 
@@ -115,11 +116,6 @@ void nameChosenLine(std::string& info, const std::string& pv) {
     start = end + 1;
   }
   info = std::move(named);
-}
-
-void writeRaw(const std::string& bytes) {
-  std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  std::cout.flush();
 }
 
 // Calls `visit(at, width, said)` for the time of each UCI info line of `lines` that says one
@@ -288,15 +284,27 @@ bool Faults::has(FaultKind kind) const {
 
 int Faults::ply() const { return std::max(0, plyNow(plyContext)); }
 
+namespace {
+// A fault firing, as the transcript notes it: "fault late@10=3000 fires at ply 12".
+void noteFiring(const Fault& fault, int atPly) {
+  const KindName& kind = kindNames[static_cast<int>(fault.kind)];
+  std::string text("fault ");
+  text.append(kind.name).append("@").append(std::to_string(fault.ply)).append(fault.everyReply ? "+" : "");
+  if (kind.value != V::none) text.append("=").append(std::to_string(fault.value));
+  activeTranscript->note(text.append(" fires at ply ").append(std::to_string(atPly)));
+}
+}  // namespace
+
 // Out of line: the replies ask it for kind after kind, and one copy is all the web build needs.
 [[gnu::noinline]] Fault* Faults::firing(FaultKind kind, int atPly) {
   for (Fault& fault : faults) {
     if (fault.kind != kind || atPly < fault.ply) continue;
-    if (fault.everyReply) return &fault;
-    if (!fault.firedThisGame) {
+    if (!fault.everyReply) {
+      if (fault.firedThisGame) continue;
       fault.firedThisGame = true;
-      return &fault;
     }
+    if (activeTranscript != nullptr) noteFiring(fault, atPly);
+    return &fault;
   }
   return nullptr;
 }
@@ -329,7 +337,7 @@ void Faults::writeLines(std::string text) {
   if (muted) return;
   if (!crlf && !spaces) {
     text += '\n';
-    writeRaw(text);
+    writeOutput(text);
     return;
   }
   std::string shaped;
@@ -348,7 +356,7 @@ void Faults::writeLines(std::string text) {
     }
   }
   endLine();
-  writeRaw(shaped);
+  writeOutput(shaped);
 }
 
 Faults::Held& Faults::hold(std::int64_t milliseconds) {
@@ -591,6 +599,10 @@ std::string Faults::linesBefore(const LinesBefore& before, const std::string& pv
 std::int64_t Faults::thinkMilliseconds(Game& game, const std::vector<std::string_view>* goArgs) {
   if (think.mode == ThinkTime::Mode::fixed) return think.milliseconds;
   if (think.mode == ThinkTime::Mode::none) return 0;
+  return std::max<std::int64_t>(clockMilliseconds(game, goArgs) - moveOverhead, 0);
+}
+
+std::int64_t Faults::clockMilliseconds(Game& game, const std::vector<std::string_view>* goArgs) const {
   if (goArgs == nullptr) {
     if (secondsPerMove >= 0) return secondsPerMove;
     const int movesToGo = movesPerSession > 0 ? movesPerSession - (ply() / 2) % movesPerSession : 0;

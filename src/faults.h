@@ -104,6 +104,9 @@ class Faults {
   // (given `plyContext`): from the game's start, or from a FEN's own move counters.
   int (*plyNow)(const void* context) = [](const void*) { return 0; };
   const void* plyContext = nullptr;
+  // The milliseconds --think clock keeps back of every time it allots itself, a fixed time per
+  // move included, so that the reply reaches the GUI within its clock: UCI's "Move Overhead".
+  std::int64_t moveOverhead = 10;
   // xboard: makes and announces the engine's move as it does without faults.
   void (*playMove)(const std::string& move) = nullptr;
 
@@ -154,6 +157,10 @@ class Faults {
   // Protocol 2: a held move that the game no longer wants (force, new, undo...) is dropped now,
   // so that the lines waiting for it are written without waiting for its time.
   void dropWithdrawnMove();
+  // How long the reply to the request now is held by --think: MS, or under --think clock the
+  // time the clock allows less the overhead (from "go"'s parameters `goArgs`, or for xboard
+  // (null) from its clock commands and the moves played), never below 0.
+  [[nodiscard]] std::int64_t thinkMilliseconds(Game& game, const std::vector<std::string_view>* goArgs);
 
   // A held reply, if there is one, is written now (UCI "quit", the next "go").
   void releaseNow();
@@ -225,7 +232,9 @@ class Faults {
   // (xboard, its time in centiseconds) or info lines (UCI), their time at least 1.
   [[nodiscard]] std::string linesBefore(const LinesBefore& before, const std::string& pv,
                                         std::int64_t milliseconds) const;
-  [[nodiscard]] std::int64_t thinkMilliseconds(Game& game, const std::vector<std::string_view>* goArgs);
+  // The time the allotment gives (allottedMilliseconds), before the overhead: from "go"'s
+  // parameters (`goArgs`) or from xboard's clock commands (null).
+  [[nodiscard]] std::int64_t clockMilliseconds(Game& game, const std::vector<std::string_view>* goArgs) const;
 
   Held held;
   bool holding = false;

@@ -1,12 +1,12 @@
 #include "frontEnd.h"
 
 #include <cstdlib>
-#include <iostream>
 #include <string_view>
 
 #include "board.h"
 #include "faults.h"
 #include "game.h"
+#include "transcript.h"
 #include "xboard2FrontEnd.h"
 
 namespace {
@@ -141,6 +141,7 @@ bool handleInput(std::string input) {
 
 void handleInputLine(std::string line) {
   static std::string last;
+  if (activeTranscript != nullptr) activeTranscript->read(line);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (protocolTwo != nullptr) return protocolTwo->handleLine(line);
   if (line.empty()) {
@@ -187,7 +188,6 @@ bool handleOutput(std::string output) {
     return true;
   }
   output += '\n';
-  std::cout.write(output.data(), static_cast<std::streamsize>(output.size()));
-  std::cout.flush();
+  writeOutput(output);
   return true;
 }

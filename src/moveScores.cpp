@@ -226,6 +226,7 @@ ScoredLine scored(Game& game, const MoveText& move, const PositionBalance& terms
   // The opponent is to move: without a legal move it is mated or stalemated.
   if (checked ? !kingEscapes(game) && game.sideToMoveHasNoMove() : !sure && game.sideToMoveHasNoMove()) {
     line.mates = checked;
+    line.stalemates = !checked;
   } else {
     const long white = centipawnsOf(terms);
     line.centipawns = side == 0 ? white : -white;

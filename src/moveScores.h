@@ -19,6 +19,7 @@ struct ScoredLine {
   MoveText move;
   long centipawns = 0;  // 0 as well for a move that stalemates
   bool mates = false;
+  bool stalemates = false;
   std::uint16_t order = 0;  // the place in candidate order, from 1
 };
 

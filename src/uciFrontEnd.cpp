@@ -15,6 +15,7 @@
 #include "faults.h"
 #include "lineReader.h"
 #include "piece.h"
+#include "transcript.h"
 
 namespace {
 constexpr std::string_view startFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
@@ -24,7 +25,72 @@ constexpr std::string_view numberedGoParameters[] = {"wtime", "btime", "winc", "
                                                      "depth", "nodes", "mate", "movetime"};
 constexpr std::string_view commands[] = {"uci",      "debug", "isready", "setoption", "register", "ucinewgame",
                                          "position", "go",    "stop",    "ponderhit", "quit",     "d"};
-constexpr int maxMultiPv = 256;
+// The options the engine declares in its answer to "uci", as it declares them and in this
+// order: its own first, then those that managers, bots and GUIs set on every engine. Each
+// declaration is also the rule its values keep: a spin a whole number from its min to its max,
+// a check true or false, a button none, a string any. What a value changes is setOption's.
+enum class DeclaredOption : std::uint8_t {
+  multiPv,
+  ponder,
+  chess960,
+  threads,
+  hash,
+  clearHash,
+  moveOverhead,
+  syzygyPath,
+  showWdl,
+  analyseMode,
+  opponent,
+  debugLogFile
+};
+// In the order of DeclaredOption.
+constexpr std::string_view declaredOptions[] = {
+    "option name MultiPV type spin default 1 min 1 max 256",
+    "option name Ponder type check default false",
+    "option name UCI_Chess960 type check default false",
+    "option name Threads type spin default 1 min 1 max 1024",
+    "option name Hash type spin default 16 min 1 max 33554432",
+    "option name Clear Hash type button",
+    "option name Move Overhead type spin default 10 min 0 max 5000",
+    "option name SyzygyPath type string default <empty>",
+    "option name UCI_ShowWDL type check default false",
+    "option name UCI_AnalyseMode type check default false",
+    "option name UCI_Opponent type string default <empty>",
+    "option name Debug Log File type string default <empty>",
+};
+
+// The name a declaration gives its option.
+std::string_view optionName(std::string_view declaration) {
+  constexpr std::string_view before = "option name ";
+  return declaration.substr(before.size(), declaration.find(" type ") - before.size());
+}
+
+// The word after `key` (" type ", " min ", " max ") in a declaration.
+std::string_view declared(std::string_view declaration, std::string_view key) {
+  const std::size_t at = declaration.find(key) + key.size();
+  return declaration.substr(at, declaration.find(' ', at) - at);
+}
+
+// The chances of a win, a draw and a loss in permille for the side a score is for, as
+// UCI_ShowWDL adds them to an info line: " wdl W D L". W is a sigmoid of the centipawns S,
+// 500 + 500 u / (|u| + wdlScale) for u = S - wdlMidpoint (the division in whole numbers, toward
+// 0), L the same for u = -S - wdlMidpoint, and D the rest: W rises and L falls with S, and the
+// two never add up to more than 1000. A level score gives 167 666 167, a queen up about
+// 937 21 42. In whole numbers, without the floating-point library, which the browser's download
+// would carry.
+constexpr long wdlMidpoint = 200;
+constexpr long wdlScale = 100;
+std::string wdlText(long win, long draw, long loss) {
+  char text[72];
+  std::snprintf(text, sizeof text, " wdl %ld %ld %ld", win, draw, loss);
+  return text;
+}
+std::string wdlOfCentipawns(long centipawns) {
+  const auto permille = [](long u) { return 500 + 500 * u / ((u < 0 ? -u : u) + wdlScale); };
+  const long win = permille(centipawns - wdlMidpoint);
+  const long loss = std::min(permille(-centipawns - wdlMidpoint), 1000 - win);
+  return wdlText(win, 1000 - win - loss, loss);
+}
 // An info string quotes at most this many bytes of what it was sent.
 constexpr std::size_t quotedBytes = 100;
 
@@ -32,8 +98,7 @@ constexpr std::size_t quotedBytes = 100;
 void writeLine(std::string& text) {
   if (activeFaults != nullptr) return activeFaults->writeLines(std::move(text));
   text += '\n';
-  std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-  std::cout.flush();
+  writeOutput(text);
 }
 
 void say(std::string_view text) {
@@ -74,17 +139,7 @@ std::string joined(const std::vector<Text>& words, std::size_t from, std::size_t
 // Input as an info string shows it: at most quotedBytes of it, a byte outside printable ASCII as
 // \xNN, so that the GUI never receives a huge or binary line.
 std::string quoted(std::string_view input) {
-  std::string text;
-  for (const char c : input.substr(0, quotedBytes)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7f) {
-      text += c;
-    } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      text += escaped;
-    }
-  }
+  std::string text = escapedText(input.substr(0, quotedBytes));
   if (input.size() > quotedBytes) text += "...";
   return text;
 }
@@ -102,6 +157,25 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
+}
+
+// What the option of `declaration` takes, when `value` (or no value, unless `valueGiven`) is not
+// one of its values; empty when it is, a spin's number then in `number`.
+std::string valueRefusal(std::string_view declaration, const std::string& value, bool valueGiven,
+                         std::int64_t& number) {
+  const std::string_view type = declared(declaration, " type ");
+  if (type == "spin") {
+    const std::string_view low = declared(declaration, " min ");
+    const std::string_view high = declared(declaration, " max ");
+    const auto read =
+        wholeNumber(value, wholeNumber(low, 0, INT64_MAX).value_or(0), wholeNumber(high, 0, INT64_MAX).value_or(0));
+    number = read.value_or(0);
+    return read ? std::string() : std::string("a whole number from ").append(low).append(" to ").append(high);
+  }
+  if (type == "check") {
+    return equalsIgnoringCase(value, "true") || equalsIgnoringCase(value, "false") ? "" : "true or false";
+  }
+  return type == "button" && valueGiven ? "no value" : "";
 }
 
 // A move text as the engine writes it: GUIs and databases also send the promotion letter in
@@ -189,6 +263,7 @@ bool UciFrontEnd::handleLine(std::string_view line) {
 }
 
 bool UciFrontEnd::handleCommand(std::string_view line) {
+  if (activeTranscript != nullptr) activeTranscript->read(line);
   line = withoutTrailingSpace(line);
   if (continuesLastPosition(line)) return true;
   const Tokens tokens = split(line);
@@ -230,9 +305,7 @@ bool UciFrontEnd::handleCommand(std::string_view line) {
   if (command == "uci") {
     say("id name " + std::string(versionLine));
     say("id author the Tarnwick developers");
-    say("option name MultiPV type spin default 1 min 1 max " + std::to_string(maxMultiPv));
-    say("option name Ponder type check default false");
-    say("option name UCI_Chess960 type check default false");
+    for (const std::string_view option : declaredOptions) say(option);
     if (activeFaults != nullptr) {
       activeFaults->finishHandshake("uciok", false);
     } else {
@@ -438,6 +511,16 @@ bool UciFrontEnd::promotionFits(const std::string& text) const {
   return piece != nullptr && piece->isPawn() && (text[3] == '1' || text[3] == '8');
 }
 
+std::string UciFrontEnd::scoreText(const ScoredLine& line) const {
+  std::string text = line.mates ? "score mate 1" : "score cp " + std::to_string(line.centipawns);
+  if (showWdl) {
+    text.append(line.mates        ? wdlText(1000, 0, 0)
+                : line.stalemates ? wdlText(0, 1000, 0)
+                                  : wdlOfCentipawns(line.centipawns));
+  }
+  return text;
+}
+
 void UciFrontEnd::go(const Tokens& args, Tokens& unknown) {
   const std::int64_t started = game.microseconds();
   bool infinite = false;
@@ -471,7 +554,9 @@ void UciFrontEnd::go(const Tokens& args, Tokens& unknown) {
   if (!refusal.empty()) {
     reply = "info string no move: the last position line was refused (" + refusal + ")";
   } else if (move.starts_with(noMove)) {
-    reply = game.inCheck(game.getKing(side)) ? "info depth 0 score mate 0" : "info depth 0 score cp 0";
+    const bool mated = game.inCheck(game.getKing(side));
+    reply = mated ? "info depth 0 score mate 0" : "info depth 0 score cp 0";
+    if (showWdl) reply += wdlText(0, mated ? 0 : 1000, mated ? 1000 : 0);
   } else {
     std::vector<std::string> allowed;
     if (!searchMoves.empty()) {
@@ -504,11 +589,7 @@ void UciFrontEnd::go(const Tokens& args, Tokens& unknown) {
       if (!reply.empty()) reply += '\n';
       reply += "info depth 1 ";
       if (multiPv > 1) reply.append("multipv ").append(std::to_string(k + 1)).append(" ");
-      if (lines[k].mates) {
-        reply += "score mate 1";
-      } else {
-        reply.append("score cp ").append(std::to_string(lines[k].centipawns));
-      }
+      reply += scoreText(lines[k]);
       reply.append(" nodes ").append(std::to_string(nodes));
       reply.append(" time ").append(time).append(" pv ").append(lines[k].move.view());
     }
@@ -547,7 +628,8 @@ void UciFrontEnd::go(const Tokens& args, Tokens& unknown) {
   }
 }
 
-void UciFrontEnd::setOption(const Tokens& args, Tokens& unknown) {
+// Cold: set a few times a game, it is compiled for size (the browser's download).
+[[gnu::cold]] void UciFrontEnd::setOption(const Tokens& args, Tokens& unknown) {
   std::size_t at = 0;
   while (at < args.size() && args[at] != "name") unknown.push_back(args[at++]);
   if (at == args.size()) {
@@ -558,35 +640,77 @@ void UciFrontEnd::setOption(const Tokens& args, Tokens& unknown) {
   const std::size_t nameAt = ++at;
   while (at < args.size() && args[at] != "value") ++at;
   const std::string name = joined(args, nameAt, at);
-  const std::string value = at < args.size() ? joined(args, at + 1, args.size()) : std::string();
-  auto badValue = [&](std::string_view wanted) {
-    say("info string option " + quoted(name) + " takes " + std::string(wanted) + ", not '" + quoted(value) +
-        "': unchanged");
-  };
-  const bool isTrue = equalsIgnoringCase(value, "true");
-  const bool isBoolean = isTrue || equalsIgnoringCase(value, "false");
-  if (equalsIgnoringCase(name, "MultiPV")) {
-    const bool valid =
-        !value.empty() && value.size() <= 3 && value.find_first_not_of("0123456789") == std::string::npos;
-    const int lines = valid ? std::stoi(value) : 0;
-    if (lines < 1 || lines > maxMultiPv) return badValue("a whole number from 1 to 256");
-    multiPv = lines;
-  } else if (equalsIgnoringCase(name, "Ponder")) {
-    if (!isBoolean) return badValue("true or false");
-    ponder = isTrue;
-  } else if (equalsIgnoringCase(name, "UCI_Chess960")) {
-    if (!isBoolean) return badValue("true or false");
-    if (game.chess960 != isTrue) {
-      // Castling is written and read in the other way from now on: a new game, as after
-      // "ucinewgame", so that no line mixes the two.
-      game.chess960 = isTrue;
-      game.resetGame();
-      beginLine(startRecord());
-      startGame();
-    }
-  } else {
-    say("info string unknown option: " + quoted(name));
+  // The value as sent, spaces inside it kept (a path may hold two): from its first word to its
+  // last, all views of the one command line.
+  std::string value;
+  if (at + 1 < args.size()) {
+    const char* const first = args[at + 1].data();
+    value.assign(first, static_cast<std::size_t>(args.back().data() + args.back().size() - first));
   }
+  const bool valueGiven = at < args.size();
+  const auto* option =
+      std::find_if(std::begin(declaredOptions), std::end(declaredOptions),
+                   [&](std::string_view declaration) { return equalsIgnoringCase(name, optionName(declaration)); });
+  if (option == std::end(declaredOptions)) {
+    say("info string unknown option: " + quoted(name));
+    return;
+  }
+  std::int64_t number = 0;
+  const std::string wanted = valueRefusal(*option, value, valueGiven, number);
+  if (!wanted.empty()) {
+    std::string refused("info string option ");
+    refused.append(quoted(name)).append(" takes ").append(wanted).append(", not '").append(quoted(value));
+    say(refused.append("': unchanged"));
+    return;
+  }
+  const bool isTrue = equalsIgnoringCase(value, "true");
+  switch (static_cast<DeclaredOption>(option - std::begin(declaredOptions))) {
+    case DeclaredOption::multiPv:
+      multiPv = static_cast<int>(number);
+      break;
+    case DeclaredOption::ponder:
+      ponder = isTrue;
+      break;
+    case DeclaredOption::chess960:
+      if (game.chess960 != isTrue) {
+        // Castling is written and read in the other way from now on: a new game, as after
+        // "ucinewgame", so that no line mixes the two.
+        game.chess960 = isTrue;
+        game.resetGame();
+        beginLine(startRecord());
+        startGame();
+      }
+      break;
+    case DeclaredOption::moveOverhead:
+      if (activeFaults != nullptr) activeFaults->moveOverhead = number;
+      break;
+    case DeclaredOption::showWdl:
+      showWdl = isTrue;
+      break;
+    case DeclaredOption::debugLogFile:
+      setLogFile(value == "<empty>" ? std::string() : value);
+      break;
+    default:
+      break;
+  }
+  // Threads, Hash, Clear Hash, SyzygyPath, UCI_AnalyseMode and UCI_Opponent change nothing in an
+  // engine that does not search: taken, so that the managers and bots that set them play on.
+}
+
+void UciFrontEnd::setLogFile(const std::string& path) {
+  if (path == logFile) return;  // the transcript in force goes on, not emptied again
+  if (logFile.empty() && activeTranscript != nullptr) {
+    // --log keeps its transcript for the whole run; a GUI may send the default at start.
+    if (!path.empty())
+      say("info string option Debug Log File: the transcript stays in the file --log named: unchanged");
+    return;
+  }
+  std::string why;
+  if (!startTranscript(path, why)) {
+    say(std::string("info string option Debug Log File: ").append(escapedText(why)).append(": unchanged"));
+    return;
+  }
+  logFile = path;
 }
 
 void UciFrontEnd::releaseBestMove(bool withInfo) {

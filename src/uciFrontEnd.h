@@ -46,6 +46,10 @@ class UciFrontEnd {
   bool continuesLastPosition(std::string_view line);
   void go(const Tokens& args, Tokens& unknown);
   void setOption(const Tokens& args, Tokens& unknown);
+  // "Debug Log File": the transcript into `path` from now on, or none for an empty path; a file
+  // that cannot be opened leaves the transcript as it was, with an info string saying why. A
+  // transcript that --log started stays for the whole run.
+  void setLogFile(const std::string& path);
   // Sends the bestmove held back by "go infinite" or "go ponder", if there is one, after the
   // held search's info lines again when `withInfo`.
   void releaseBestMove(bool withInfo = false);
@@ -80,6 +84,9 @@ class UciFrontEnd {
   // A five-character move text names a promotion: a pawn's move to the last rank.
   [[nodiscard]] bool promotionFits(const std::string& text) const;
 
+  // "score mate 1" or "score cp S" for `line`, and its chances under UCI_ShowWDL.
+  [[nodiscard]] std::string scoreText(const ScoredLine& line) const;
+
   // The start position of the line, its text, as positionText writes it, and its ply (plyOf).
   FenRecord lineRecord;
   std::string lineStart;
@@ -96,6 +103,8 @@ class UciFrontEnd {
 
   int multiPv = 1;
   bool ponder = false;
+  bool showWdl = false;  // UCI_ShowWDL: each score with its chances of win, draw and loss
+  std::string logFile;   // the file "Debug Log File" names, empty for none
 
   std::string heldBestMove;  // empty when no search is held open
   std::string heldInfo;      // the held search's info lines

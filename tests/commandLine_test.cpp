@@ -107,6 +107,18 @@ TEST(CommandLine, TakesTheLargestPlyAndThinkingTimeAndRefusesASignedZero) {
   EXPECT_EQ(line.think->milliseconds, 86400000);
 }
 
+TEST(CommandLine, TakesTheLastLogFileAsGiven) {
+  for (const auto& [arguments, file] : std::vector<std::pair<std::vector<std::string_view>, std::string>>{
+           {{}, ""},
+           {{"--log", "game.log"}, "game.log"},
+           {{"--log=/tmp/a b.log"}, "/tmp/a b.log"},
+           {{"--log", "first.log", "--log", "second.log"}, "second.log"}}) {
+    const CommandLine line = parseCommandLine(arguments);
+    EXPECT_EQ(line.action, Action::startEngine) << ::testing::PrintToString(arguments);
+    EXPECT_EQ(line.logFile, file) << ::testing::PrintToString(arguments);
+  }
+}
+
 // Each program, as its users start it.
 struct Program {
   std::string binary;
@@ -127,8 +139,8 @@ TEST(CommandLine, HelpAndVersionPrintToStandardOutputAndExitZero) {
     // What the program is, the protocol, every option, where the manual is.
     for (const std::string& part :
          {std::string("Tarnwick 0.3.0, a chess engine"), "Protocol: " + std::string(program.description.protocol),
-          std::string("--frozen-clock SECONDS"), std::string("--help"), std::string("--version"),
-          "man " + std::string(program.description.name) + " "}) {
+          std::string("--frozen-clock SECONDS"), std::string("--log FILE"), std::string("--help"),
+          std::string("--version"), "man " + std::string(program.description.name) + " "}) {
       EXPECT_NE(help.out.find(part), std::string::npos) << program.binary << " --help lacks '" << part << "'";
     }
     const auto version = runEngine(program.dialogue, std::chrono::seconds(60), program.binary, {"--version"});
@@ -152,6 +164,9 @@ TEST(CommandLine, ARefusedArgumentPrintsOneLineAndTheUsageToStandardErrorAndStar
       {{"--frozen-clock"}, "option '--frozen-clock' needs a number of seconds"},
       {{"--frozen-clock", "soon"}, "invalid number of seconds for '--frozen-clock': 'soon'"},
       {{"--frozen-clock=-3"}, "invalid number of seconds for '--frozen-clock': '-3'"},
+      {{"--log"}, "option '--log' needs a file name"},
+      {{"--log="}, "option '--log' needs a file name"},
+      {{"--log", "--think", "clock"}, "option '--log' needs a file name"},
   };
   for (const Program& program : programs()) {
     for (const auto& [arguments, reason] : refused) {

@@ -123,7 +123,14 @@ TEST(UciHandshake, AnswersTheHandshakeAndIgnoresWhatHasNoEffect) {
       uci("uci\nisready\ndebug on\nregister later\nucinewgame\ndebug off\nisready\nquit\nisready\n"),
       (Lines{"id name Tarnwick 0.3.0", "id author the Tarnwick developers",
              "option name MultiPV type spin default 1 min 1 max 256", "option name Ponder type check default false",
-             "option name UCI_Chess960 type check default false", "uciok", "readyok", "readyok"}));
+             "option name UCI_Chess960 type check default false",
+             "option name Threads type spin default 1 min 1 max 1024",
+             "option name Hash type spin default 16 min 1 max 33554432", "option name Clear Hash type button",
+             "option name Move Overhead type spin default 10 min 0 max 5000",
+             "option name SyzygyPath type string default <empty>", "option name UCI_ShowWDL type check default false",
+             "option name UCI_AnalyseMode type check default false",
+             "option name UCI_Opponent type string default <empty>",
+             "option name Debug Log File type string default <empty>", "uciok", "readyok", "readyok"}));
 }
 
 // Its greeting is its one line before it is asked anything: GUIs such as Scid send "uci" only
@@ -1097,15 +1104,15 @@ TEST(UciGo, TheAnswerToItsOwnCheckIsAnEvasion) {
 }
 
 TEST(UciOptions, NamesAreCaseInsensitiveAndBadValuesChangeNothing) {
-  const Lines lines =
-      uci("setoption name multipv value 2\nsetoption name MULTIPV value 0\nsetoption name MultiPV value x\n"
-          "setoption name Hash value 16\nsetoption name ponder value maybe\nsetoption name UCI_Chess960 value true\n"
-          "setoption name uci_chess960 value false\nsetoption value 3\nposition startpos\ngo\n");
+  const Lines lines = uci(
+      "setoption name multipv value 2\nsetoption name MULTIPV value 0\nsetoption name MultiPV value x\n"
+      "setoption name Skill Level value 16\nsetoption name ponder value maybe\nsetoption name UCI_Chess960 value true\n"
+      "setoption name uci_chess960 value false\nsetoption value 3\nposition startpos\ngo\n");
   // UCI_Chess960 is taken in silence, either way.
   ASSERT_EQ(lines.size(), 9u) << testing::PrintToString(lines);
   EXPECT_EQ(lines[0], "info string option MULTIPV takes a whole number from 1 to 256, not '0': unchanged");
   EXPECT_EQ(lines[1], "info string option MultiPV takes a whole number from 1 to 256, not 'x': unchanged");
-  EXPECT_EQ(lines[2], "info string unknown option: Hash");
+  EXPECT_EQ(lines[2], "info string unknown option: Skill Level");
   EXPECT_EQ(lines[3], "info string option ponder takes true or false, not 'maybe': unchanged");
   EXPECT_EQ(lines[4], "info string setoption without a name: value 3");
   EXPECT_EQ(readInfo(lines[5]).multipv, 1);

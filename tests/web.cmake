@@ -45,7 +45,7 @@ file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/web-scratch)
 
 # In node: the modules (engine), byte for byte against the native programs (sameBytes), the npm
 # package installed into a scratch project (package).
-foreach(name engine sameBytes package faults)
+foreach(name engine sameBytes package faults options)
   add_test(NAME web.node.${name} COMMAND ${TARNWICK_WEB_NODE} --test ${web_tests}/${name}.test.mjs)
   set_tests_properties(web.node.${name} PROPERTIES ENVIRONMENT "${web_environment}" TIMEOUT 300 LABELS web)
 endforeach()
