@@ -232,7 +232,9 @@ TEST(UciOptions, WithoutShowWdlNoLineHasChances) {
   // Held by ponder, the info lines come again at ponderhit, with their chances.
   const Lines held = uci(std::string(showWdl) + "position startpos\ngo ponder\nponderhit\n");
   ASSERT_EQ(held.size(), 3U) << testing::PrintToString(held);
-  EXPECT_EQ(held[0], held[1]);
+  // The same line again, but for its time: the milliseconds since "go" when it is written.
+  const auto withoutTime = [](const std::string& line) { return line.substr(0, line.find(" time ")); };
+  EXPECT_EQ(withoutTime(held[0]), withoutTime(held[1]));
   EXPECT_NE(held[0].find(" wdl "), std::string::npos) << held[0];
 }
 
