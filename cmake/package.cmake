@@ -68,7 +68,7 @@ by the clock's seconds. That makes it a sparring partner that never thinks
 and a quick opponent for testing GUIs, bots and tournament managers; with
 --frozen-clock its games replay identically.
 
-Two programs: tarnwick speaks the xboard/WinBoard protocol (version 1) and
-appears in xboard's engine list; tarnwick-uci speaks UCI, for GUIs such as
+Two programs: tarnwick speaks the xboard/WinBoard protocol (version 1, or
+version 2 with --protocol 2) and appears in xboard's engine list; tarnwick-uci speaks UCI, for GUIs such as
 Scid, ChessX and PyChess, and plays Chess960 too (UCI_Chess960).")
 include(CPack)

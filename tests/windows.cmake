@@ -17,6 +17,7 @@ endif()
 # /usr/bin/time.
 set(TARNWICK_WINE_TEST_PROGRAMS
   protocol_test "*"
+  protocol2_test "*"
   edit_test "*"
   edge_test "*"
   play_test "*"
