@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "faults.h"
+#include "moveChoice.h"
 
 class Game;
 
@@ -35,6 +36,9 @@ struct CommandLine {
   std::string refusal;                        // with refuse: what was wrong, as one line
   std::vector<Fault> faults;                  // --fault, in the order given
   std::optional<ThinkTime> think;             // --think, the last one given
+  bool random = false;                        // --random, or --seed
+  std::optional<std::uint64_t> seed;          // --seed, the last one given
+  std::vector<ScriptedLine> lines;            // --line and the rows of --lines, in the order given
 };
 
 // Reads the arguments after the program's name, for a program of `protocol`. --help and

@@ -7,6 +7,7 @@
 #include "board.h"
 #include "faults.h"
 #include "game.h"
+#include "moveChoice.h"
 
 namespace {
 Game* newXboardGame() {
@@ -51,8 +52,9 @@ void playMove(const std::string& reply) {
 // the faults of the run say, when there are any).
 void engineReply() {
   if (activeFaults != nullptr && activeFaults->holdingMove()) return;
-  const std::string reply = currentGame->chooseMove();
+  const std::string reply = moveChoice.choose(*currentGame).move;
   if (reply.starts_with(noMove)) return;
+  if (const auto seed = moveChoice.seedToSay()) handleOutput("# seed " + std::to_string(*seed));
   if (activeFaults != nullptr) return activeFaults->answerXboardMove(*currentGame, reply);
   playMove(reply);
 }

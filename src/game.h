@@ -139,10 +139,13 @@ class Game {
   bool goActualLayout();
   void commitMove();
 
-  // Move choice. evaluateBoard is the sum of the two terms of balance.
+  // Move choice. evaluateBoard is the sum of the two terms of balance. chooseMove records the
+  // legal moves of the engine's side as continuations and picks one by the clock's seconds, or,
+  // given `pick`, the one at the index it returns for their number (in candidate order).
+  using MovePicker = std::function<std::size_t(std::size_t legalCount)>;
   [[nodiscard]] double evaluateBoard();
   [[nodiscard]] PositionBalance balance();
-  [[nodiscard]] std::string chooseMove();
+  [[nodiscard]] std::string chooseMove(const MovePicker& pick = {});
 
   // Takes ownership of a piece put in play; pieces live until the next reset.
   Piece* adopt(std::unique_ptr<Piece> piece);
