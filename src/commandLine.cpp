@@ -117,10 +117,12 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments, Protoc
       if (!line.think) return refusal(missing ? "option '--think' needs a number of milliseconds or clock" : why);
       continue;
     }
-    if (argument == "--random") {
+    // "--random=" too: the web workers write every option of their URL with an "=".
+    if (argument == "--random" || argument == "--random=") {
       line.random = true;
       continue;
     }
+    if (argument.starts_with("--random=")) return refusal("option '--random' takes no value");
     if (const auto seed = optionValue(arguments, i, "--seed", missing)) {
       if (missing) return refusal("option '--seed' needs a number from 0 to 18446744073709551615");
       line.seed = seedNumber(*seed);

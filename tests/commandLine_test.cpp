@@ -82,6 +82,7 @@ TEST(CommandLine, ReadsTheMoveChoiceOptions) {
   const std::vector<ChoiceCase> cases = {
       {{}, false, std::nullopt, {}},
       {{"--random"}, true, std::nullopt, {}},
+      {{"--random="}, true, std::nullopt, {}},  // as a web worker writes ?random
       {{"--seed", "0"}, true, 0, {}},
       {{"--seed=18446744073709551615"}, true, UINT64_MAX, {}},
       {{"--seed", "5", "--seed", "6"}, true, 6, {}},

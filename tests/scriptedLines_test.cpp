@@ -353,6 +353,7 @@ TEST(ScriptedLines, AnUnreadableOrIllegalLineIsRefusedAtStartUp) {
       {{"--lines", missing}, "cannot read the lines file '" + missing + "'"},
       {{"--lines", file}, "invalid line 'e2e4 e7e5 e1e3' (row 4 of '" + file + "'): move 3 'e1e3' is not legal there"},
       {{"--seed"}, "option '--seed' needs a number from 0 to 18446744073709551615"},
+      {{"--random=yes"}, "option '--random' takes no value"},
       {{"--seed", "-1"}, "invalid seed for '--seed': '-1' (a whole number from 0 to 18446744073709551615)"},
       {{"--seed=18446744073709551616"},
        "invalid seed for '--seed': '18446744073709551616' (a whole number from 0 to 18446744073709551615)"},
