@@ -6,7 +6,8 @@
 # keep their own repetitions.
 #   1. engine_bench and memory_bench (Google Benchmark) but for perft: medians of
 #      BENCH_REPETITIONS (5) runs, the current engine's and the previous release's programs one
-#      after the other.
+#      after the other. The reply step under --random and --line (reply-random/, reply-line/,
+#      the current engine's only) is also given as its ratio to the plain reply step.
 #   2. Perft against chess.js's perft on the same positions (bench/chessjsPerft.mjs, `npm ci` done
 #      in bench/ by `make bench`), in BENCH_PERFT_ROUNDS (7) rounds on one CPU: each round runs
 #      engine_bench's perft (the median of 3 runs) for each engine and chess.js's (a warm-up, then
@@ -279,8 +280,14 @@ awk '
   END {
     for (i = 1; i <= n; ++i) {
       b = order[i]
-      if (b ~ /^reply\//) {
+      if (b ~ /^reply(-random|-line)?\//) {
         printf "%-34s %s  %s per reply step (CPU time)\n", b, both("%.2f", "cpu_time", b), field["current", b, "time_unit"]
+        # --random and --line against the plain reply step of the same position, same run.
+        if (b ~ /^reply-/ && field["current", "reply/" substr(b, index(b, "/") + 1), "cpu_time"] > 0) {
+          kind = substr(b, 7, index(b, "/") - 7)
+          logs[kind] += log(field["current", b, "cpu_time"] / field["current", "reply/" substr(b, index(b, "/") + 1), "cpu_time"])
+          ++counted[kind]
+        }
       } else if (b ~ /^chess960\//) {
         printf "%-34s %s  nodes/s (%d nodes), perft of a Chess960 start position\n", b, both("%.0f", "nodes/s", b), field["current", b, "nodes"]
       } else if (b ~ /^game\//) {
@@ -289,6 +296,10 @@ awk '
         printf "%-34s %s  bytes held per recorded node (%d nodes)\n", b, both("%.1f", "bytes/node", b), field["current", b, "nodes"]
         printf "%-34s %s  bytes requested per node in all\n", "", both("%.1f", "requested/node", b)
       }
+    }
+    for (kind in counted) {
+      printf "%-34s %14.3f %14s  times the plain reply step, geometric mean of %d positions (target <= 1.05)\n", \
+        "reply step --" kind " / plain", exp(logs[kind] / counted[kind]), "-", counted[kind]
     }
   }' /dev/null "${results[@]}"
 

@@ -1,6 +1,7 @@
 #include "moveChoice.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -202,15 +203,16 @@ bool sameMove(std::string_view played, std::string_view scripted) {
 
 }  // namespace
 
-std::string positionKey(Game& game) {
+PositionKey positionKey(Game& game) {
   const Board& board = *game.getBoard();
-  std::string key(64, '.');
+  PositionKey key;
   for (int x = 0; x < 8; ++x) {
     for (int y = 0; y < 8; ++y) {
-      if (const Piece* const piece = board.pieces[x][y]; piece != nullptr) key[x * 8 + y] = piece->shortLetter();
+      if (const Piece* const piece = board.pieces[x][y]; piece != nullptr)
+        key.squares[x * 8 + y] = piece->shortLetter();
     }
   }
-  key += game.getTurn() == 0 ? 'w' : 'b';
+  key.turn = static_cast<char>(game.getTurn());
   for (int color : {0, 1}) {
     Piece* const king = game.getKing(color);
     const int home = color == 0 ? 0 : 7;
@@ -218,7 +220,7 @@ std::string positionKey(Game& game) {
     for (int x = 0; x < 8; ++x) {
       const Piece* const rook = board.pieces[x][home];
       if (rook != nullptr && rook->getColor() == color && upper(rook->shortLetter()) == 'R' && !rook->hasMoved) {
-        key.append(1, color == 0 ? 'K' : 'k').append(1, static_cast<char>('a' + x));
+        key.castlingRooks = static_cast<std::uint16_t>(key.castlingRooks | 1U << (color * 8 + x));
       }
     }
   }
@@ -226,7 +228,7 @@ std::string positionKey(Game& game) {
     for (int x : {pawn->getX() - 1, pawn->getX() + 1}) {
       const Piece* const beside = Piece::onBoard(x, pawn->getY()) ? board.pieces[x][pawn->getY()] : nullptr;
       if (beside != nullptr && beside->isPawn() && beside->getColor() != pawn->getColor()) {
-        key.append(1, 'e').append(1, static_cast<char>('a' + pawn->getX()));
+        key.enPassantFile = static_cast<std::int8_t>(pawn->getX());
         break;
       }
     }
@@ -282,12 +284,14 @@ std::uint64_t MoveChoice::freshSeed() {
 }
 
 std::size_t MoveChoice::draw(std::size_t count) {
-  // The outputs below 2^64 mod count are drawn again, so that every index has as many outputs.
+  // The top bits of an output, as many as count - 1 needs, drawn again while they reach count:
+  // every index has one value of them, and no division is needed.
   const auto range = static_cast<std::uint64_t>(count);
-  const std::uint64_t rejected = (0 - range) % range;
-  std::uint64_t value = generator();
-  while (value < rejected) value = generator();
-  return static_cast<std::size_t>(value % range);
+  const int bits = std::bit_width(range - 1);
+  if (bits == 0) return 0;
+  std::uint64_t value = generator() >> (64 - bits);
+  while (value >= range) value = generator() >> (64 - bits);
+  return static_cast<std::size_t>(value);
 }
 
 ChosenMove MoveChoice::choose(Game& game) {
@@ -296,15 +300,18 @@ ChosenMove MoveChoice::choose(Game& game) {
   const std::optional<std::string> scripted = lines.empty() ? std::nullopt : scriptedMove(game);
   Game::MovePicker pick;
   if (random && !scripted) pick = [this](std::size_t count) { return draw(count); };
-  const std::string own = game.chooseMove(pick);
-  if (own.starts_with(noMove) || !scripted) return {own, false};
-  std::vector<std::string> legal;
-  for (const Move* node : game.moveTree->current->choices) {
-    if (node->id == *scripted) return {*scripted, true};
-    legal.emplace_back(node->id.view());
+  std::string own = game.chooseMove(pick);
+  if (own.starts_with(noMove) || !scripted) return {std::move(own), false};
+  const auto& choices = game.moveTree->current->choices;
+  const MoveText text(*scripted);
+  if (std::any_of(choices.begin(), choices.end(), [&](const Move* node) { return node->id == text; })) {
+    return {*scripted, true};
   }
   // A position edited after the line's start: the line's move is not legal here.
-  return {random ? pickAmong(game, legal) : own, false};
+  if (!random) return {std::move(own), false};
+  std::vector<std::string> legal;
+  for (const Move* node : choices) legal.emplace_back(node->id.view());
+  return {pickAmong(game, legal), false};
 }
 
 std::string MoveChoice::pickAmong(Game& game, const std::vector<std::string>& moves) {
@@ -322,7 +329,7 @@ std::optional<std::string> MoveChoice::scriptedMove(Game& game) const {
   Move* const here = game.moveTree->current;
   const auto ply = static_cast<std::size_t>(here->turn - game.moveTree->root->turn);
   std::vector<const Move*> path;  // the game's nodes after its start, built when a line is long enough
-  std::optional<std::string> startKey;
+  std::optional<PositionKey> startKey;
   for (const ScriptedLine& line : lines) {
     const ScriptedLine::Reading& reading = line.readingFor(game.chess960);
     if (!reading.holds || reading.moves.size() <= ply) continue;

@@ -4,11 +4,13 @@
 // options it is the clock's rule alone, exactly as Game::chooseMove makes it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "faults.h"
@@ -19,7 +21,19 @@ class Game;
 // side to move, the rooks that may still castle and the file of a pawn that may be taken en
 // passant (only when a pawn stands beside it to take it). Two positions are the same position
 // exactly when their keys are equal.
-[[nodiscard]] std::string positionKey(Game& game);
+struct PositionKey {
+  std::array<char, 64> squares{};  // x * 8 + y: a piece's letter, or 0
+  char turn = 0;
+  std::uint16_t castlingRooks = 0;  // bit x for white's rook on file x, bit 8 + x for black's
+  std::int8_t enPassantFile = -1;
+  [[nodiscard]] bool operator==(const PositionKey&) const = default;
+  // Any strict order, for the keys of a map.
+  [[nodiscard]] bool operator<(const PositionKey& other) const {
+    return std::tie(squares, turn, castlingRooks, enPassantFile) <
+           std::tie(other.squares, other.turn, other.castlingRooks, other.enPassantFile);
+  }
+};
+[[nodiscard]] PositionKey positionKey(Game& game);
 
 // One scripted line, read and checked: the moves of a game from its start position, as the
 // engine writes them ("e2e4", "e7e8q"; castling as the variant writes it). A line may be read
@@ -28,7 +42,7 @@ class Game;
 struct ScriptedLine {
   struct Reading {
     bool holds = false;
-    std::string startKey;  // positionKey of its start position
+    PositionKey startKey;  // of its start position
     std::vector<std::string> moves;
   };
   std::string text;  // as given, for messages

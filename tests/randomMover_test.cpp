@@ -49,7 +49,7 @@ std::string shown(const std::map<Ending, int>& endings) {
 
 // Two random movers meet every kind of ending; repetition, which two engines choosing by the
 // same clock second fall into, is rare. Other seeds give other games in the same proportions
-// (seeds 1 and 2: 41 mates, 5 repetitions, 7 stalemates, 42 fifty-move draws, 33 bare kings).
+// (seeds 1 and 2: 32 mates, 4 repetitions, 10 stalemates, 44 fifty-move draws, 31 bare kings).
 // TARNWICK_MATCH_SEEDS="W B" plays other seeds, for a look at the spread.
 TEST(RandomMover, TwoHundredGamesEndInEveryWay) {
   const char* const seeds = std::getenv("TARNWICK_MATCH_SEEDS");
@@ -128,7 +128,7 @@ TEST(RandomMover, TheSameSeedGivesTheSameMovesOnEveryMachine) {
       "position startpos\ngo\nposition startpos moves e2e4\ngo\nposition startpos moves e2e4 e7e5\ngo\n"
       "ucinewgame\nposition startpos\ngo\nquit\n";
   const auto run = runEngine(dialogue, std::chrono::seconds(60), uciEngineBinary(), {"--seed", "42"});
-  EXPECT_EQ(bestMoves(run.out), (Moves{"c2c3", "b8a6", "g1e2", "b1a3"})) << run.out;
+  EXPECT_EQ(bestMoves(run.out), (Moves{"b2b3", "b7b5", "f1b5", "e2e4"})) << run.out;
 }
 
 TEST(RandomMover, TheSequenceRunsOnAcrossGames) {

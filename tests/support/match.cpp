@@ -209,7 +209,7 @@ GameRecord playGame(Player& white, Player& black, const GameStart& start, int ma
   white.newGame(start, 0);
   black.newGame(start, 1);
   GameRecord record;
-  std::map<std::string, int> seen;
+  std::map<PositionKey, int> seen;
   ++seen[positionKey(referee)];
   int fiftyCount = halfmoveClock(start.fen);
   long clocks[2] = {baseMs, baseMs};
