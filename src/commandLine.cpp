@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#ifndef __EMSCRIPTEN__
 #include <fstream>
+#endif
 #include <limits>
 #include <ostream>
 #include <vector>
@@ -63,6 +65,13 @@ bool addLine(std::string_view text, Protocol protocol, const std::string& where,
 
 // Reads the rows of a lines file, one line a row; '#' starts a comment, blank rows are skipped.
 bool addLinesFile(const std::string& path, Protocol protocol, std::vector<ScriptedLine>& lines, std::string& why) {
+#ifdef __EMSCRIPTEN__
+  // A page has no files to read, and the file streams would add a tenth to what it downloads.
+  (void)protocol;
+  (void)lines;
+  why = "cannot read the lines file '" + path + "': the browser build reads no files";
+  return false;
+#else
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     why = "cannot read the lines file '" + path + "'";
@@ -78,6 +87,46 @@ bool addLinesFile(const std::string& path, Protocol protocol, std::vector<Script
   }
   if (file.bad()) {
     why = "cannot read the lines file '" + path + "'";
+    return false;
+  }
+  return true;
+#endif
+}
+
+// Reads the move choice's option at `i` (--random, --seed, --line, --lines) into `line`; false
+// when the argument is another. `why` says why a value was refused.
+bool readChoiceOption(std::span<const std::string_view> arguments, std::size_t& i, Protocol protocol, CommandLine& line,
+                      std::string& why) {
+  const std::string_view argument = arguments[i];
+  bool missing = false;
+  // "--random=" too: the web workers write every option of their URL with an "=".
+  if (argument == "--random" || argument == "--random=") {
+    line.random = true;
+  } else if (argument.starts_with("--random=")) {
+    why = "option '--random' takes no value";
+  } else if (const auto seed = optionValue(arguments, i, "--seed", missing)) {
+    line.seed = seedNumber(*seed);
+    line.random = true;
+    if (missing) {
+      why = "option '--seed' needs a number from 0 to 18446744073709551615";
+    } else if (!line.seed) {
+      why.append("invalid seed for '--seed': '")
+          .append(*seed)
+          .append("' (a whole number from 0 to 18446744073709551615)");
+    }
+  } else if (const auto moves = optionValue(arguments, i, "--line", missing)) {
+    if (missing) {
+      why = "option '--line' needs a line of moves";
+    } else {
+      addLine(*moves, protocol, "", line.lines, why);
+    }
+  } else if (const auto path = optionValue(arguments, i, "--lines", missing)) {
+    if (missing) {
+      why = "option '--lines' needs a file of lines";
+    } else {
+      addLinesFile(std::string(*path), protocol, line.lines, why);
+    }
+  } else {
     return false;
   }
   return true;
@@ -117,30 +166,8 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments, Protoc
       if (!line.think) return refusal(missing ? "option '--think' needs a number of milliseconds or clock" : why);
       continue;
     }
-    // "--random=" too: the web workers write every option of their URL with an "=".
-    if (argument == "--random" || argument == "--random=") {
-      line.random = true;
-      continue;
-    }
-    if (argument.starts_with("--random=")) return refusal("option '--random' takes no value");
-    if (const auto seed = optionValue(arguments, i, "--seed", missing)) {
-      if (missing) return refusal("option '--seed' needs a number from 0 to 18446744073709551615");
-      line.seed = seedNumber(*seed);
-      if (!line.seed) {
-        return refusal("invalid seed for '--seed': '" + std::string(*seed) +
-                       "' (a whole number from 0 to 18446744073709551615)");
-      }
-      line.random = true;
-      continue;
-    }
-    if (const auto moves = optionValue(arguments, i, "--line", missing)) {
-      if (missing) return refusal("option '--line' needs a line of moves");
-      if (!addLine(*moves, protocol, "", line.lines, why)) return refusal(why);
-      continue;
-    }
-    if (const auto path = optionValue(arguments, i, "--lines", missing)) {
-      if (missing) return refusal("option '--lines' needs a file of lines");
-      if (!addLinesFile(std::string(*path), protocol, line.lines, why)) return refusal(why);
+    if (readChoiceOption(arguments, i, protocol, line, why)) {
+      if (!why.empty()) return refusal(why);
       continue;
     }
     if (const auto seconds = optionValue(arguments, i, frozenClockOption, missing)) {

@@ -298,9 +298,7 @@ ChosenMove MoveChoice::choose(Game& game) {
   if (lines.empty() && !random) return {game.chooseMove(), false};
   if (game.playAs != game.getTurn()) return {noMove, false};
   const std::optional<std::string> scripted = lines.empty() ? std::nullopt : scriptedMove(game);
-  Game::MovePicker pick;
-  if (random && !scripted) pick = [this](std::size_t count) { return draw(count); };
-  std::string own = game.chooseMove(pick);
+  std::string own = game.chooseMove(random && !scripted ? this : nullptr);
   if (own.starts_with(noMove) || !scripted) return {std::move(own), false};
   const auto& choices = game.moveTree->current->choices;
   const MoveText text(*scripted);

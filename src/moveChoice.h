@@ -14,8 +14,7 @@
 #include <vector>
 
 #include "faults.h"
-
-class Game;
+#include "game.h"
 
 // The position of a game as the rules of repetition see it: the pieces on their squares, the
 // side to move, the rooks that may still castle and the file of a pawn that may be taken en
@@ -64,7 +63,7 @@ struct ChosenMove {
   bool scripted = false;  // the next move of a line
 };
 
-class MoveChoice {
+class MoveChoice : private MovePicker {
  public:
   // The lines, in the order given: the first that fits the game is followed.
   std::vector<ScriptedLine> lines;
@@ -90,6 +89,7 @@ class MoveChoice {
   [[nodiscard]] std::optional<std::string> scriptedMove(Game& game) const;
   // An index below `count` drawn uniformly from the generator's raw output.
   [[nodiscard]] std::size_t draw(std::size_t count);
+  [[nodiscard]] std::size_t pick(std::size_t count) override { return draw(count); }
 
   bool random = false;
   bool seedUnsaid = false;

@@ -20,7 +20,6 @@
 
 using tarnwick::test::Ending;
 using tarnwick::test::EngineSession;
-using tarnwick::test::GameStart;
 using tarnwick::test::Player;
 using tarnwick::test::playGame;
 using tarnwick::test::runEngine;
@@ -77,19 +76,6 @@ bool accepts(const Args& args) {
   return runEngine("quit\n", std::chrono::seconds(60), uciEngineBinary(), args).exitStatus == 0;
 }
 
-class FixedMoves final : public Player {
- public:
-  explicit FixedMoves(std::vector<std::string> own) : moves(std::move(own)) {}
-  void newGame(const GameStart&, int) override { next = 0; }
-  std::string move(const std::vector<std::string>&, long, long, long) override {
-    return next < moves.size() ? moves[next++] : "";
-  }
-
- private:
-  std::vector<std::string> moves;
-  std::size_t next = 0;
-};
-
 // What each command of the table must do, by its options (the program's name taken off).
 const std::map<Args, std::function<void(const Args&)>> recipes = {
     {{"--random"},
@@ -109,9 +95,9 @@ const std::map<Args, std::function<void(const Args&)>> recipes = {
      }},
     {{"--line", "a2a3 e7e5 a3a4 f8c5 a4a5 d8h4 a5a6 h4f2"},
      [](const Args& args) {
-       FixedMoves bot({"a2a3", "a3a4", "a4a5", "a5a6"});
+       const auto bot = tarnwick::test::fixedMoves({"a2a3", "a3a4", "a4a5", "a5a6"});
        const auto engine = tarnwick::test::uciPlayer(uciEngineBinary(), args);
-       const auto game = playGame(bot, *engine);
+       const auto game = playGame(*bot, *engine);
        EXPECT_EQ(game.ending, Ending::blackMates) << tarnwick::test::endingName(game.ending);
        EXPECT_EQ(game.moves.size(), 8U);
      }},

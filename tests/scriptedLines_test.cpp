@@ -39,18 +39,6 @@ struct Program {
 };
 const Program programs[] = {{"tarnwick-uci", uci}, {"tarnwick", xboard}};
 
-// A bot under test that plays its own moves whatever the engine answers.
-class FixedMoves final : public Player {
- public:
-  explicit FixedMoves(Moves own) : moves(std::move(own)) {}
-  void newGame(const GameStart&, int) override { next = 0; }
-  std::string move(const Moves&, long, long, long) override { return next < moves.size() ? moves[next++] : ""; }
-
- private:
-  Moves moves;
-  std::size_t next = 0;
-};
-
 Moves split(const std::string& text) {
   Moves words;
   std::size_t at = 0;
@@ -79,19 +67,19 @@ TEST(ScriptedLines, TheEngineMatesAlongItsLineAsBlack) {
       {"tarnwick", xboard, "1.a3 e5 2.a4 Bc5 3.a5 Qh4 4.a6 Qxf2# 0-1"},
   };
   for (const Case& c : cases) {
-    FixedMoves bot({"a2a3", "a3a4", "a4a5", "a5a6"});
+    const auto bot = tarnwick::test::fixedMoves({"a2a3", "a3a4", "a4a5", "a5a6"});
     const auto engine = c.make({"--line", c.line});
-    const auto game = playGame(bot, *engine);
+    const auto game = playGame(*bot, *engine);
     EXPECT_EQ(game.ending, Ending::blackMates) << c.program << " " << c.line << ": " << endingName(game.ending);
     EXPECT_EQ(game.moves, split(shortMate)) << c.program << " " << c.line;
   }
 }
 
 TEST(ScriptedLines, TheMoveHeldElevenSecondsByALateFaultStillMates) {
-  FixedMoves bot({"a2a3", "a3a4", "a4a5", "a5a6"});
+  const auto bot = tarnwick::test::fixedMoves({"a2a3", "a3a4", "a4a5", "a5a6"});
   const auto engine = uci({"--line", shortMate, "--fault", "late@3=11000"});
   const auto started = std::chrono::steady_clock::now();
-  const auto game = playGame(bot, *engine);
+  const auto game = playGame(*bot, *engine);
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(11000));
   EXPECT_EQ(game.ending, Ending::blackMates) << endingName(game.ending);
   EXPECT_EQ(game.moves, split(shortMate));

@@ -157,6 +157,19 @@ class XboardPlayer final : public Player {
   int mySide = 0;
 };
 
+class FixedMoves final : public Player {
+ public:
+  explicit FixedMoves(std::vector<std::string> own) : moves(std::move(own)) {}
+  void newGame(const GameStart&, int) override { next = 0; }
+  std::string move(const std::vector<std::string>&, long, long, long) override {
+    return next < moves.size() ? moves[next++] : "";
+  }
+
+ private:
+  std::vector<std::string> moves;
+  std::size_t next = 0;
+};
+
 // The halfmove clock of a FEN record, 0 when it has none.
 int halfmoveClock(const std::string& fen) {
   std::istringstream fields(fen);
@@ -201,6 +214,10 @@ std::unique_ptr<Player> uciPlayer(const std::string& binary, const std::vector<s
 
 std::unique_ptr<Player> xboardPlayer(const std::string& binary, const std::vector<std::string>& args) {
   return std::make_unique<XboardPlayer>(binary, args);
+}
+
+std::unique_ptr<Player> fixedMoves(std::vector<std::string> moves) {
+  return std::make_unique<FixedMoves>(std::move(moves));
 }
 
 GameRecord playGame(Player& white, Player& black, const GameStart& start, int maxPlies, long baseMs, long incrementMs) {

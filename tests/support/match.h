@@ -59,6 +59,9 @@ class Player {
 // move, the opponent's moves, "move ...".
 [[nodiscard]] std::unique_ptr<Player> xboardPlayer(const std::string& binary, const std::vector<std::string>& args);
 
+// A bot under test that plays its own moves in order, whatever the engine answers.
+[[nodiscard]] std::unique_ptr<Player> fixedMoves(std::vector<std::string> moves);
+
 // Plays one game, white against black, until it ends or `maxPlies` are played; the clock is sent
 // as a manager sends it, base and increment, but no flag is judged.
 [[nodiscard]] GameRecord playGame(Player& white, Player& black, const GameStart& start = {}, int maxPlies = 6000,
