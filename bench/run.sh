@@ -19,7 +19,8 @@
 #      runs at one of two speeds about 2x apart and stays at either for several runs, so a median
 #      of the rounds jumps with the count of slow ones; the mean of the logarithms moves less.
 #   3. From outside, over pipes (bench/lockstep and bench/pipe_floor): the xboard round trip
-#      "go" -> "move ..." against the pipe floor, plies per second and bytes per ply of piped
+#      "go" -> "move ..." against the pipe floor (the current engine also with --random and
+#      --line), plies per second and bytes per ply of piped
 #      games, the growth of a move's cost over a 20,000-ply game, and the UCI round trip of a
 #      300-ply game (position, go, bestmove) against the floor and its growth, also with the
 #      options MultiPV 5 and Ponder on. Each engine is measured against a floor of its own run.
@@ -157,6 +158,12 @@ for side in "${sides[@]}"; do
   echo "bench: xboard round trip, $side"
   "${pin[@]}" "$lockstep" latency "${dir[$side]}/tarnwick" "$floor" | tee "$out/$side-latency.txt"
 done
+# The same round trip of the current engine under --random and --line (a line that the games
+# follow for their first plies), each against a floor of its own run.
+echo "bench: xboard round trip with --random and --line, current"
+"${pin[@]}" "$lockstep" latency -a --random "$build/tarnwick" "$floor" | tee "$out/current-latency-random.txt"
+"${pin[@]}" "$lockstep" latency -a --line -a "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 d2d3 f8c5 c2c3 d7d6" "$build/tarnwick" "$floor" |
+  tee "$out/current-latency-line.txt"
 
 # Piped batches: plies per second of 200 games of "new" and 300 "go" (median of 5 runs), and
 # the peak resident memory per ply of one game of 20,000 "go" over that of a start and quit.
@@ -308,6 +315,11 @@ pair() { echo "$(field "$1" "$out/current-$2.txt") $(field "$1" "$out/previous-$
 # shellcheck disable=SC2046
 row "xboard go -> move round trip" $(pair ratio latency) \
   "times the pipe floor (current $(field engine_us "$out/current-latency.txt") us against $(field floor_us "$out/current-latency.txt") us, difference $(field difference_us "$out/current-latency.txt") us; target <= 1.5)"
+for kind in random line; do
+  f=$out/current-latency-$kind.txt
+  row "xboard round trip, --$kind" "$(field ratio "$f")" - \
+    "times the pipe floor; $(awk -v a="$(field ratio "$f")" -v b="$(field ratio "$out/current-latency.txt")" 'BEGIN { printf "%.3f", a / b }') times the plain round trip's ratio (target <= 1.05)"
+done
 row "piped games of 300 go" "${pliesPerSecond[current]}" "${pliesPerSecond[previous]:--}" "plies/s (median of 5 batches of 200 games)"
 row "long game, memory" "${bytesPerPly[current]}" "${bytesPerPly[previous]:--}" \
   "bytes/ply of peak resident memory (${longPliesOf[current]} plies)"
