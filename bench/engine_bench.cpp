@@ -8,6 +8,12 @@
 #include "frontEnd.h"
 #include "game.h"
 #include "position.h"
+// The move choice of --random and --line, which the previous release has not: it is built with
+// these sources too, and measured without the benchmarks that need it.
+#if __has_include("moveChoice.h")
+#include "moveChoice.h"
+#define TARNWICK_BENCH_MOVE_CHOICE 1
+#endif
 
 namespace {
 
@@ -76,9 +82,11 @@ const bool chess960Registered = [] {
   return true;
 }();
 
-// The engine's reply step as the front end runs it: chooseMove, playing the chosen text,
-// commitMove, endGame. The game is the global one, because endGame hands "force" to it.
-void replyBench(benchmark::State& state, const char* fen) {
+// The engine's reply step as the front end runs it: chooseMove (or `choose`, the reply step's
+// move choice under --random or --line), playing the chosen text, commitMove, endGame. The game
+// is the global one, because endGame hands "force" to it.
+template <class Choose>
+void replyStep(benchmark::State& state, const char* fen, Choose&& choose) {
   Game* const global = currentGame;
   for (auto _ : state) {
     state.PauseTiming();
@@ -86,7 +94,7 @@ void replyBench(benchmark::State& state, const char* fen) {
     game->playAs = game->getTurn();
     currentGame = game.get();
     state.ResumeTiming();
-    const std::string reply = game->chooseMove();
+    const std::string reply = choose(*game);
     if (!reply.starts_with(noMove)) {
       game->goActualLayout();
       game->move(reply);
@@ -100,6 +108,43 @@ void replyBench(benchmark::State& state, const char* fen) {
     state.ResumeTiming();
   }
 }
+
+// Without options: the clock's rule, through the move choice as the front ends ask for it (the
+// previous release asks chooseMove itself).
+void replyBench(benchmark::State& state, const char* fen) {
+#ifdef TARNWICK_BENCH_MOVE_CHOICE
+  MoveChoice plain;
+  replyStep(state, fen, [&](Game& game) { return plain.choose(game).move; });
+#else
+  replyStep(state, fen, [](Game& game) { return game.chooseMove(); });
+#endif
+}
+
+#ifdef TARNWICK_BENCH_MOVE_CHOICE
+// --random: the index drawn from the generator.
+void randomReplyBench(benchmark::State& state, const char* fen) {
+  MoveChoice random;
+  random.useGenerator(1, false);
+  replyStep(state, fen, [&](Game& game) { return random.choose(game).move; });
+}
+
+// --line: a line from the position whose first move is the one the clock picks (so that the
+// same move is played as in the plain reply step), behind a line that the game does not follow
+// (its start is another position).
+void lineReplyBench(benchmark::State& state, const char* fen) {
+  MoveChoice scripted;
+  std::string why;
+  auto game = bench::freshGame(fen);
+  game->playAs = game->getTurn();
+  for (const std::string& text : {std::string("fen 8/8/8/8/8/8/k7/7K w - - 0 1 moves h1g1"),
+                                  "fen " + std::string(fen) + " moves " + game->chooseMove()}) {
+    auto line = readScriptedLine(text, Protocol::xboard, why);
+    if (!line) std::abort();
+    scripted.lines.push_back(std::move(*line));
+  }
+  replyStep(state, fen, [&](Game& played) { return scripted.choose(played).move; });
+}
+#endif
 
 struct ReplyPosition {
   const char* name;
@@ -117,6 +162,14 @@ constexpr ReplyPosition replyPositions[] = {
 const bool registered = [] {
   for (const ReplyPosition& position : replyPositions) {
     benchmark::RegisterBenchmark(position.name, replyBench, position.fen)->Unit(benchmark::kMicrosecond);
+#ifdef TARNWICK_BENCH_MOVE_CHOICE
+    const std::string name(position.name);
+    const std::string rest = name.substr(name.find('/'));
+    benchmark::RegisterBenchmark(("reply-random" + rest).c_str(), randomReplyBench, position.fen)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("reply-line" + rest).c_str(), lineReplyBench, position.fen)
+        ->Unit(benchmark::kMicrosecond);
+#endif
   }
   return true;
 }();

@@ -3,8 +3,9 @@
 // figure is a ratio to something measured in the same run, because a shared machine moves
 // absolute times from one minute to the next.
 //
-//   lockstep latency [-r rounds] [-n samples] [-w warm-up] [-c cap] [-b block] ENGINE FLOOR
-//     xboard "go" -> "move ..." against the pipe floor. Each round starts a fresh engine and
+//   lockstep latency [-r rounds] [-n samples] [-w warm-up] [-c cap] [-b block] [-a ARG]... ENGINE FLOOR
+//     xboard "go" -> "move ..." against the pipe floor; each -a ARG is an argument of the engine
+//     ("-a --random"). Each round starts a fresh engine and
 //     floor, warms both up, then plays them in alternating blocks of plies until each has its
 //     samples, so that drift of the machine falls on both. A game restarts with "new" after a
 //     result line and at the ply cap; the first "go" of a game is not sampled.
@@ -73,7 +74,7 @@ bool isResult(const std::string& line) {
 // One side of the xboard latency measurement: "go" after "go" in one game after another.
 class XboardPlayer {
  public:
-  XboardPlayer(const std::string& name, const std::string& path, long cap) : program(name, {path}), plyCap(cap) {
+  XboardPlayer(const std::string& name, std::vector<std::string> argv, long cap) : program(name, argv), plyCap(cap) {
     program.readLine();  // the start-up line
   }
 
@@ -268,15 +269,19 @@ class UciGame {
 };
 
 // "-x N" options over the defaults of a mode, "-o TEXT" (repeatable, where the mode takes it),
-// then the program paths.
+// "-a ARG" (repeatable, the engine's arguments, where the mode takes them), then the program
+// paths.
 class CommandLine {
  public:
-  CommandLine(int argc, char* argv[], std::map<char, long> defaults, bool takesTexts = false)
+  CommandLine(int argc, char* argv[], std::map<char, long> defaults, bool takesTexts = false,
+              bool takesArguments = false)
       : values(std::move(defaults)) {
     for (int i = 2; i < argc; ++i) {
       const std::string word = argv[i];
       if (takesTexts && word == "-o" && i + 1 < argc) {
         texts.emplace_back(argv[++i]);
+      } else if (takesArguments && word == "-a" && i + 1 < argc) {
+        engineArguments.emplace_back(argv[++i]);
       } else if (word.size() == 2 && word[0] == '-' && values.contains(word[1]) && i + 1 < argc) {
         values[word[1]] = std::stol(argv[++i]);
         if (values[word[1]] < 0) throw std::invalid_argument(word);
@@ -290,6 +295,7 @@ class CommandLine {
   [[nodiscard]] long operator[](char option) const { return values.at(option); }
   std::map<char, long> values;
   std::vector<std::string> texts;
+  std::vector<std::string> engineArguments;
   std::vector<std::string> paths;
 };
 
@@ -297,8 +303,10 @@ int runLatency(const CommandLine& options) {
   const long rounds = options['r'], samples = options['n'], warmUp = options['w'], block = options['b'];
   std::vector<double> engineMedians, floorMedians, differences;
   for (long round = 1; round <= rounds; ++round) {
-    XboardPlayer engine("engine", options.paths[0], options['c']);
-    XboardPlayer floor("floor", options.paths[1], options['c']);
+    std::vector<std::string> engineArgv = {options.paths[0]};
+    engineArgv.insert(engineArgv.end(), options.engineArguments.begin(), options.engineArguments.end());
+    XboardPlayer engine("engine", engineArgv, options['c']);
+    XboardPlayer floor("floor", {options.paths[1]}, options['c']);
     for (XboardPlayer* player : {&engine, &floor}) {
       std::vector<double> discarded;
       player->playBlock(warmUp, discarded, static_cast<size_t>(warmUp));
@@ -461,7 +469,8 @@ int runUci(const CommandLine& options) {
 }
 
 int usage() {
-  std::cerr << "usage: lockstep latency [-r rounds] [-n samples] [-w warm-up] [-c cap] [-b block] ENGINE FLOOR\n"
+  std::cerr << "usage: lockstep latency [-r rounds] [-n samples] [-w warm-up] [-c cap] [-b block] [-a ARG]... ENGINE "
+               "FLOOR\n"
                "       lockstep usermove [-r rounds] [-n samples] [-w warm-up] [-c cap] [-b block] ENGINE FLOOR\n"
                "       lockstep growth [-r runs] [-l plies] [-W window] ENGINE\n"
                "       lockstep uci [-r rounds] [-p plies] [-w warm-up] [-W window] [-o OPTION]... UCI_ENGINE "
@@ -477,7 +486,7 @@ int main(int argc, char* argv[]) {
   const std::string mode = argv[1];
   try {
     if (mode == "latency") {
-      const CommandLine options(argc, argv, {{'r', 5}, {'n', 20000}, {'w', 2000}, {'c', 400}, {'b', 100}});
+      const CommandLine options(argc, argv, {{'r', 5}, {'n', 20000}, {'w', 2000}, {'c', 400}, {'b', 100}}, false, true);
       return options.paths.size() == 2 ? runLatency(options) : usage();
     }
     if (mode == "usermove") {

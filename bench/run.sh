@@ -6,7 +6,8 @@
 # keep their own repetitions.
 #   1. engine_bench and memory_bench (Google Benchmark) but for perft: medians of
 #      BENCH_REPETITIONS (5) runs, the current engine's and the previous release's programs one
-#      after the other.
+#      after the other. The reply step under --random and --line (reply-random/, reply-line/,
+#      the current engine's only) is also given as its ratio to the plain reply step.
 #   2. Perft against chess.js's perft on the same positions (bench/chessjsPerft.mjs, `npm ci` done
 #      in bench/ by `make bench`), in BENCH_PERFT_ROUNDS (7) rounds on one CPU: each round runs
 #      engine_bench's perft (the median of 3 runs) for each engine and chess.js's (a warm-up, then
@@ -18,7 +19,8 @@
 #      runs at one of two speeds about 2x apart and stays at either for several runs, so a median
 #      of the rounds jumps with the count of slow ones; the mean of the logarithms moves less.
 #   3. From outside, over pipes (bench/lockstep and bench/pipe_floor): the xboard round trip
-#      "go" -> "move ..." against the pipe floor (and protocol 2's "usermove" -> "move ..."), plies per second and bytes per ply of piped
+#      "go" -> "move ..." against the pipe floor (the current engine also with --random and
+#      --line, and protocol 2's "usermove" -> "move ..."), plies per second and bytes per ply of piped
 #      games, the growth of a move's cost over a 20,000-ply game, and the UCI round trip of a
 #      300-ply game (position, go, bestmove) against the floor and its growth, also with the
 #      options MultiPV 5 and Ponder on. Each engine is measured against a floor of its own run.
@@ -160,6 +162,12 @@ done
 # --protocol 2.
 echo "bench: xboard protocol 2 round trip, current"
 "${pin[@]}" "$lockstep" usermove "${dir[current]}/tarnwick" "$floor" | tee "$out/current-usermove.txt"
+# The same round trip of the current engine under --random and --line (a line that the games
+# follow for their first plies), each against a floor of its own run.
+echo "bench: xboard round trip with --random and --line, current"
+"${pin[@]}" "$lockstep" latency -a --random "$build/tarnwick" "$floor" | tee "$out/current-latency-random.txt"
+"${pin[@]}" "$lockstep" latency -a --line -a "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 d2d3 f8c5 c2c3 d7d6" "$build/tarnwick" "$floor" |
+  tee "$out/current-latency-line.txt"
 
 # Piped batches: plies per second of 200 games of "new" and 300 "go" (median of 5 runs), and
 # the peak resident memory per ply of one game of 20,000 "go" over that of a start and quit.
@@ -283,8 +291,14 @@ awk '
   END {
     for (i = 1; i <= n; ++i) {
       b = order[i]
-      if (b ~ /^reply\//) {
+      if (b ~ /^reply(-random|-line)?\//) {
         printf "%-34s %s  %s per reply step (CPU time)\n", b, both("%.2f", "cpu_time", b), field["current", b, "time_unit"]
+        # --random and --line against the plain reply step of the same position, same run.
+        if (b ~ /^reply-/ && field["current", "reply/" substr(b, index(b, "/") + 1), "cpu_time"] > 0) {
+          kind = substr(b, 7, index(b, "/") - 7)
+          logs[kind] += log(field["current", b, "cpu_time"] / field["current", "reply/" substr(b, index(b, "/") + 1), "cpu_time"])
+          ++counted[kind]
+        }
       } else if (b ~ /^chess960\//) {
         printf "%-34s %s  nodes/s (%d nodes), perft of a Chess960 start position\n", b, both("%.0f", "nodes/s", b), field["current", b, "nodes"]
       } else if (b ~ /^game\//) {
@@ -293,6 +307,10 @@ awk '
         printf "%-34s %s  bytes held per recorded node (%d nodes)\n", b, both("%.1f", "bytes/node", b), field["current", b, "nodes"]
         printf "%-34s %s  bytes requested per node in all\n", "", both("%.1f", "requested/node", b)
       }
+    }
+    for (kind in counted) {
+      printf "%-34s %14.3f %14s  times the plain reply step, geometric mean of %d positions (target <= 1.05)\n", \
+        "reply step --" kind " / plain", exp(logs[kind] / counted[kind]), "-", counted[kind]
     }
   }' /dev/null "${results[@]}"
 
@@ -303,6 +321,11 @@ row "xboard go -> move round trip" $(pair ratio latency) \
   "times the pipe floor (current $(field engine_us "$out/current-latency.txt") us against $(field floor_us "$out/current-latency.txt") us, difference $(field difference_us "$out/current-latency.txt") us; target <= 1.5)"
 row "xboard 2 usermove -> move" "$(field ratio "$out/current-usermove.txt")" - \
   "times the pipe floor, --protocol 2 (current $(field engine_us "$out/current-usermove.txt") us against $(field floor_us "$out/current-usermove.txt") us)"
+for kind in random line; do
+  f=$out/current-latency-$kind.txt
+  row "xboard round trip, --$kind" "$(field ratio "$f")" - \
+    "times the pipe floor; $(awk -v a="$(field ratio "$f")" -v b="$(field ratio "$out/current-latency.txt")" 'BEGIN { printf "%.3f", a / b }') times the plain round trip's ratio (target <= 1.05)"
+done
 row "piped games of 300 go" "${pliesPerSecond[current]}" "${pliesPerSecond[previous]:--}" "plies/s (median of 5 batches of 200 games)"
 row "long game, memory" "${bytesPerPly[current]}" "${bytesPerPly[previous]:--}" \
   "bytes/ply of peak resident memory (${longPliesOf[current]} plies)"

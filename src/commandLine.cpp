@@ -1,6 +1,10 @@
 #include "commandLine.h"
 
+#include <algorithm>
 #include <cstdint>
+#ifndef __EMSCRIPTEN__
+#include <fstream>
+#endif
 #include <limits>
 #include <ostream>
 #include <vector>
@@ -31,6 +35,103 @@ std::optional<std::string_view> optionValue(std::span<const std::string_view> ar
 constexpr std::string_view licenceLines =
     "Copyright (c) 2026 the Tarnwick developers\n"
     "Free software under the MIT License, whose text comes with the program; no warranty.\n";
+
+// A seed: decimal digits only, from 0 to 2^64 - 1.
+std::optional<std::uint64_t> seedNumber(std::string_view text) {
+  if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::uint64_t value = 0;
+  for (const char digit : text) {
+    const auto next = static_cast<std::uint64_t>(digit - '0');
+    if (value > (std::numeric_limits<std::uint64_t>::max() - next) / 10) return std::nullopt;
+    value = value * 10 + next;
+  }
+  return value;
+}
+
+// Reads one scripted line into `lines`; false, with `why` the refusal, when it does not hold.
+// `where` says where a line of a file stands (" (row 3 of 'lines.txt')").
+bool addLine(std::string_view text, Protocol protocol, const std::string& where, std::vector<ScriptedLine>& lines,
+             std::string& why) {
+  std::string fault;
+  auto line = readScriptedLine(text, protocol, fault);
+  if (!line) {
+    why = "invalid line '" + std::string(text) + "'" + where + ": " + fault;
+    return false;
+  }
+  lines.push_back(std::move(*line));
+  return true;
+}
+
+// Reads the rows of a lines file, one line a row; '#' starts a comment, blank rows are skipped.
+bool addLinesFile(const std::string& path, Protocol protocol, std::vector<ScriptedLine>& lines, std::string& why) {
+#ifdef __EMSCRIPTEN__
+  // A page has no files to read, and the file streams would add a tenth to what it downloads.
+  (void)protocol;
+  (void)lines;
+  why = "cannot read the lines file '" + path + "': the browser build reads no files";
+  return false;
+#else
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    why = "cannot read the lines file '" + path + "'";
+    return false;
+  }
+  std::string row;
+  for (int number = 1; std::getline(file, row); ++number) {
+    row.erase(std::min(row.find('#'), row.size()));
+    if (row.find_first_not_of(" \t\r") == std::string::npos) continue;
+    while (!row.empty() && (row.back() == '\r' || row.back() == ' ' || row.back() == '\t')) row.pop_back();
+    row.erase(0, row.find_first_not_of(" \t"));
+    if (!addLine(row, protocol, " (row " + std::to_string(number) + " of '" + path + "')", lines, why)) return false;
+  }
+  if (file.bad()) {
+    why = "cannot read the lines file '" + path + "'";
+    return false;
+  }
+  return true;
+#endif
+}
+
+// Reads the move choice's option at `i` (--random, --seed, --line, --lines) into `line`; false
+// when the argument is another. `why` says why a value was refused.
+bool readChoiceOption(std::span<const std::string_view> arguments, std::size_t& i, Protocol protocol, CommandLine& line,
+                      std::string& why) {
+  const std::string_view argument = arguments[i];
+  bool missing = false;
+  // "--random=" too: the web workers write every option of their URL with an "=".
+  if (argument == "--random" || argument == "--random=") {
+    line.random = true;
+  } else if (argument.starts_with("--random=")) {
+    why = "option '--random' takes no value";
+  } else if (const auto seed = optionValue(arguments, i, "--seed", missing)) {
+    line.seed = seedNumber(*seed);
+    line.random = true;
+    if (missing) {
+      why = "option '--seed' needs a number from 0 to 18446744073709551615";
+    } else if (!line.seed) {
+      why.append("invalid seed for '--seed': '")
+          .append(*seed)
+          .append("' (a whole number from 0 to 18446744073709551615)");
+    }
+  } else if (const auto moves = optionValue(arguments, i, "--line", missing)) {
+    if (missing) {
+      why = "option '--line' needs a line of moves";
+    } else {
+      addLine(*moves, protocol, "", line.lines, why);
+    }
+  } else if (const auto path = optionValue(arguments, i, "--lines", missing)) {
+    if (missing) {
+      why = "option '--lines' needs a file of lines";
+    } else {
+      addLinesFile(std::string(*path), protocol, line.lines, why);
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
 
 CommandLine refusal(std::string reason) {
   CommandLine refused;
@@ -72,6 +173,10 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments, Protoc
       line.logFile = *file;
       continue;
     }
+    if (readChoiceOption(arguments, i, protocol, line, why)) {
+      if (!why.empty()) return refusal(why);
+      continue;
+    }
     if (const auto seconds = optionValue(arguments, i, frozenClockOption, missing)) {
       if (missing) return refusal("option '--frozen-clock' needs a number of seconds");
       // Whole seconds since the epoch, within the clock's range.
@@ -107,8 +212,10 @@ std::string usageText(const ProgramDescription& program) {
   usage.append(program.name)
       .append(" [--frozen-clock SECONDS] [--fault KIND[@PLY[+]][=VALUE]]...\n")
       .append(program.name.size() + 8, ' ')
-      .append(program.kind == Protocol::xboard ? "[--think MS|clock] [--protocol 1|2] [--log FILE]\n       "
-                                               : "[--think MS|clock] [--log FILE]\n       ")
+      .append(program.kind == Protocol::xboard ? "[--think MS|clock] [--protocol 1|2] [--log FILE]\n"
+                                               : "[--think MS|clock] [--log FILE]\n")
+      .append(program.name.size() + 8, ' ')
+      .append("[--random] [--seed N] [--line MOVES]... [--lines FILE]...\n       ")
       .append(program.name)
       .append(" --help | --version\n");
   return usage;
@@ -141,6 +248,12 @@ std::string helpText(const ProgramDescription& program) {
                     "                          feature, ping, setboard, usermove, analyze, thinking output)\n"
                   : "")
       .append("  --log FILE              write every line read and written to FILE, with its time\n")
+      .append(
+          "  --random, --seed N      choose among the legal moves at random (N: the generator's\n"
+          "                          seed, 0 to 18446744073709551615, for a game that replays)\n"
+          "  --line MOVES, --lines FILE\n"
+          "                          play a scripted line (\"e2e4 e7e5\", SAN, or \"fen FEN moves\n"
+          "                          ...\") while the game follows it; FILE has one a row\n")
       .append(
           "  --help                  print this help and exit\n"
           "  --version               print the version and the licence and exit\n"
@@ -179,6 +292,12 @@ std::optional<int> prepareStart(const ProgramDescription& program, int argc, cha
     game.clock = [seconds] { return seconds; };
     game.microseconds = [] { return std::int64_t{0}; };
   }
+  if (line.seed) {
+    moveChoice.useGenerator(*line.seed, false);
+  } else if (line.random) {
+    moveChoice.useGenerator(MoveChoice::freshSeed(), true);
+  }
+  moveChoice.lines = std::move(line.lines);
   if (!line.faults.empty() || line.think) {
     activeFaults = new Faults(program.kind, std::move(line.faults), line.think.value_or(ThinkTime{}));
   }

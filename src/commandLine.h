@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "faults.h"
+#include "moveChoice.h"
 
 class Game;
 
@@ -37,6 +38,9 @@ struct CommandLine {
   std::optional<ThinkTime> think;             // --think, the last one given
   int protocolVersion = 1;                    // --protocol: the xboard protocol's version, 1 or 2
   std::string logFile;                        // --log, the last one given; empty for none
+  bool random = false;                        // --random, or --seed
+  std::optional<std::uint64_t> seed;          // --seed, the last one given
+  std::vector<ScriptedLine> lines;            // --line and the rows of --lines, in the order given
 };
 
 // Reads the arguments after the program's name, for a program of `protocol`. --help and

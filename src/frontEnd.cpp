@@ -6,6 +6,7 @@
 #include "board.h"
 #include "faults.h"
 #include "game.h"
+#include "moveChoice.h"
 #include "transcript.h"
 #include "xboard2FrontEnd.h"
 
@@ -78,8 +79,9 @@ void opponentMove(const std::string& input) {
 void engineReply() {
   if (protocolTwo != nullptr && !protocolTwo->mayReply()) return;
   if (activeFaults != nullptr && activeFaults->holdingMove()) return;
-  const std::string reply = currentGame->chooseMove();
+  const std::string reply = moveChoice.choose(*currentGame).move;
   if (reply.starts_with(noMove)) return;
+  if (const auto seed = moveChoice.seedToSay()) handleOutput("# seed " + std::to_string(*seed));
   if (activeFaults != nullptr) return activeFaults->answerXboardMove(*currentGame, reply);
   if (protocolTwo != nullptr) return protocolTwo->play(reply);
   playMove(reply);

@@ -656,7 +656,7 @@ void Game::commitMove() { moveTree->actual = moveTree->current; }
 
 // ---- Move choice --------------------------------------------------------------------------
 
-std::string Game::chooseMove() {
+std::string Game::chooseMove(MovePicker* picker) {
   if (playAs != getTurn()) return noMove;
   // The pieces in the order of Board::getPieces, each listing its candidates on one list.
   MoveCodes candidates;
@@ -693,6 +693,7 @@ std::string Game::chooseMove() {
   node->continuationTexts = 0;
   unattackedKing = nullptr;
   if (legalCount == 0) return noMove;
+  if (picker != nullptr) return candidates[legal[picker->pick(legalCount) % legalCount]].text();
   const auto seconds = static_cast<std::uint32_t>(clock());
   return candidates[legal[seconds % legalCount]].text();
 }

@@ -29,6 +29,14 @@ inline MoveText textOf(const MoveCode& code) {
           static_cast<char>('1' + code.toY), code.promotion};
 }
 
+// What picks among the legal moves in place of the clock (MoveChoice's generator).
+class MovePicker {
+ public:
+  virtual ~MovePicker() = default;
+  // The index of one of `count` legal moves, below `count`.
+  [[nodiscard]] virtual std::size_t pick(std::size_t count) = 0;
+};
+
 class Game {
   Piece* whiteKing = nullptr;
   Piece* blackKing = nullptr;
@@ -139,10 +147,12 @@ class Game {
   bool goActualLayout();
   void commitMove();
 
-  // Move choice. evaluateBoard is the sum of the two terms of balance.
+  // Move choice. evaluateBoard is the sum of the two terms of balance. chooseMove records the
+  // legal moves of the engine's side as continuations and picks one by the clock's seconds, or,
+  // given a picker, the one at the index it picks for their number (in candidate order).
   [[nodiscard]] double evaluateBoard();
   [[nodiscard]] PositionBalance balance();
-  [[nodiscard]] std::string chooseMove();
+  [[nodiscard]] std::string chooseMove(MovePicker* picker = nullptr);
 
   // Takes ownership of a piece put in play; pieces live until the next reset.
   Piece* adopt(std::unique_ptr<Piece> piece);

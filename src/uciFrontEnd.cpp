@@ -14,6 +14,7 @@
 #include "commandLine.h"
 #include "faults.h"
 #include "lineReader.h"
+#include "moveChoice.h"
 #include "piece.h"
 #include "transcript.h"
 
@@ -548,7 +549,8 @@ void UciFrontEnd::go(const Tokens& args, Tokens& unknown) {
   std::string bestMove = "bestmove (none)";
   const int side = game.getTurn();
   game.playAs = side;
-  std::string move = refusal.empty() ? game.chooseMove() : noMove;
+  const ChosenMove chosen = refusal.empty() ? moveChoice.choose(game) : ChosenMove{noMove, false};
+  std::string move = chosen.move;
   const std::size_t nodes = game.candidatesTried;
   game.playAs = -1;
   if (!refusal.empty()) {
@@ -567,14 +569,25 @@ void UciFrontEnd::go(const Tokens& args, Tokens& unknown) {
         say("info string none of the searchmoves is legal: the engine chooses among all its moves");
       }
     }
+    // A scripted move the GUI allows is the move, whatever the lines' scores say.
+    const bool scripted = chosen.scripted && (allowed.empty() || contains(allowed, move));
     std::vector<ScoredLine> lines;
     if (multiPv > 1) {
-      // The lines by their score, best first; the best is the move.
+      // The lines by their score, best first; the best is the move, or the scripted move first.
       lines = scoreLegalMoves(game, allowed, static_cast<std::size_t>(multiPv), side);
-      move = lines.front().move.view();
+      if (!scripted) {
+        move = lines.front().move.view();
+      } else if (const auto at = std::find_if(lines.begin(), lines.end(),
+                                              [&](const ScoredLine& line) { return line.move == move; });
+                 at != lines.end()) {
+        std::rotate(lines.begin(), at, at + 1);
+      } else {
+        lines.pop_back();
+        lines.insert(lines.begin(), scoreAfter(game, move, side));
+      }
     } else {
       // The engine's own rule, among the moves the GUI allows.
-      if (!allowed.empty()) move = allowed[static_cast<std::uint32_t>(game.clock()) % allowed.size()];
+      if (!scripted && !allowed.empty()) move = moveChoice.pickAmong(game, allowed);
       lines.push_back(scoreAfter(game, move, side));
     }
     // The milliseconds since "go", rounded up: a GUI may take a line that says 0 for none.
@@ -598,11 +611,14 @@ void UciFrontEnd::go(const Tokens& args, Tokens& unknown) {
       // The engine's own answer to its move, as it would choose it in that position.
       game.move(move);
       game.playAs = game.getTurn();
-      const std::string answer = game.chooseMove();
+      const std::string answer = moveChoice.choose(game).move;
       game.playAs = -1;
       game.moveBack();
       if (!answer.starts_with(noMove)) bestMove += " ponder " + answer;
     }
+  }
+  if (!move.starts_with(noMove)) {
+    if (const auto seed = moveChoice.seedToSay()) say("info string seed " + std::to_string(*seed));
   }
   if (activeFaults != nullptr && !pondering) noteAnswered();
   if (activeFaults != nullptr && !move.starts_with(noMove)) {

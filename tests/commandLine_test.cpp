@@ -119,6 +119,67 @@ TEST(CommandLine, TakesTheLastLogFileAsGiven) {
   }
 }
 
+TEST(CommandLine, ReadsTheMoveChoiceOptions) {
+  struct ChoiceCase {
+    std::vector<std::string_view> arguments;
+    bool random;
+    std::optional<std::uint64_t> seed;
+    std::vector<std::string> lines;  // the lines' texts, in order
+  };
+  const std::vector<ChoiceCase> cases = {
+      {{}, false, std::nullopt, {}},
+      {{"--random"}, true, std::nullopt, {}},
+      {{"--random="}, true, std::nullopt, {}},  // as a web worker writes ?random
+      {{"--seed", "0"}, true, 0, {}},
+      {{"--seed=18446744073709551615"}, true, UINT64_MAX, {}},
+      {{"--seed", "5", "--seed", "6"}, true, 6, {}},
+      {{"--line", "e2e4 e7e5", "--line=d4 d5"}, false, std::nullopt, {"e2e4 e7e5", "d4 d5"}},
+      {{"--random", "--line", "fen 8/8/8/8/8/8/k7/7K w - - 0 1 moves h1g1"},
+       true,
+       std::nullopt,
+       {"fen 8/8/8/8/8/8/k7/7K w - - 0 1 moves h1g1"}},
+  };
+  for (const ChoiceCase& c : cases) {
+    const CommandLine line = parseCommandLine(c.arguments);
+    const std::string shown = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(line.action, Action::startEngine) << shown << ": " << line.refusal;
+    EXPECT_EQ(line.random, c.random) << shown;
+    EXPECT_EQ(line.seed, c.seed) << shown;
+    std::vector<std::string> texts;
+    for (const ScriptedLine& scripted : line.lines) texts.push_back(scripted.text);
+    EXPECT_EQ(texts, c.lines) << shown;
+  }
+  // A line read as standard chess: its moves as the engine writes them, SAN resolved.
+  const std::vector<std::string_view> san = {"--line", "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Bxc6 dxc6 5. O-O"};
+  const CommandLine read = parseCommandLine(san);
+  ASSERT_EQ(read.lines.size(), 1U);
+  EXPECT_EQ(read.lines[0].standard.moves,
+            (std::vector<std::string>{"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6", "b5c6", "d7c6", "e1g1"}));
+  EXPECT_FALSE(read.lines[0].chess960.holds);  // the xboard program has no Chess960
+  const CommandLine uci = parseCommandLine(san, Protocol::uci);
+  ASSERT_EQ(uci.lines.size(), 1U);
+  EXPECT_EQ(uci.lines[0].chess960.moves.back(), "e1h1");  // castling as Chess960 writes it
+  // SAN's promotions, captures, disambiguation and marks; coordinates beside them.
+  const std::vector<std::pair<std::string, std::vector<std::string>>> readings = {
+      {"fen 3r4/4P3/8/8/8/8/k7/7K w - - 0 1 moves e8=Q", {"e7e8q"}},
+      {"fen 3r4/4P3/8/8/8/8/k7/7K w - - 0 1 moves e8N", {"e7e8n"}},
+      {"fen 3r4/4P3/8/8/8/8/k7/7K w - - 0 1 moves exd8=R+", {"e7d8r"}},
+      {"fen 3r4/4P3/8/8/8/8/k7/7K w - - 0 1 moves e7e8", {"e7e8q"}},
+      {"fen 3r4/4P3/8/8/8/8/k7/7K w - - 0 1 moves e7d8B", {"e7d8b"}},
+      {"fen 4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1 moves Nbd2 Kd7 Nf1e3", {"b1d2", "e8d7", "f1e3"}},
+      {"fen 4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1 moves O-O-O Kf7 Rh7+", {"e1c1", "e8f7", "h1h7"}},
+      {"e4 d5 exd5 Qxd5 Nc3 Qa5 d4 c6 Nf3 Bg4 Bf4 e6 h3 Bxf3 Qxf3 Bb4 Be2 Nd7 a3 O-O-O!?",
+       {"e2e4", "d7d5", "e4d5", "d8d5", "b1c3", "d5a5", "d2d4", "c7c6", "g1f3", "c8g4",
+        "c1f4", "e7e6", "h2h3", "g4f3", "d1f3", "f8b4", "f1e2", "b8d7", "a2a3", "e8c8"}},
+  };
+  for (const auto& [text, moves] : readings) {
+    const std::vector<std::string_view> arguments = {"--line", text};
+    const CommandLine parsed = parseCommandLine(arguments);
+    ASSERT_EQ(parsed.lines.size(), 1U) << text << ": " << parsed.refusal;
+    EXPECT_EQ(parsed.lines[0].standard.moves, moves) << text;
+  }
+}
+
 // Each program, as its users start it.
 struct Program {
   std::string binary;
@@ -139,7 +200,8 @@ TEST(CommandLine, HelpAndVersionPrintToStandardOutputAndExitZero) {
     // What the program is, the protocol, every option, where the manual is.
     for (const std::string& part :
          {std::string("Tarnwick 0.3.0, a chess engine"), "Protocol: " + std::string(program.description.protocol),
-          std::string("--frozen-clock SECONDS"), std::string("--log FILE"), std::string("--help"),
+          std::string("--frozen-clock SECONDS"), std::string("--log FILE"), std::string("--random"),
+          std::string("--seed N"), std::string("--line MOVES"), std::string("--lines FILE"), std::string("--help"),
           std::string("--version"), "man " + std::string(program.description.name) + " "}) {
       EXPECT_NE(help.out.find(part), std::string::npos) << program.binary << " --help lacks '" << part << "'";
     }
