@@ -249,11 +249,14 @@ TEST(ScriptedLines, TheScriptedMoveIsTheBestMoveAndTheFirstLineWhateverMultiPvSa
         "setoption name MultiPV value 3\nposition startpos moves e2e4\ngo\nsetoption name MultiPV value 1\ngo\nquit\n",
         std::chrono::seconds(60), uciEngineBinary(), {"--line", "e2e4 " + scripted});
     EXPECT_EQ(movesOf(run.out), (Moves{scripted, scripted})) << run.out;
+    // The best line alone first (as Scid reads MultiPV), then the three in order.
     const auto lines = linesStarting(run.out, "info depth 1 multipv ");
-    ASSERT_EQ(lines.size(), 3U) << run.out;
-    EXPECT_TRUE(lines[0].starts_with("info depth 1 multipv 1 ")) << lines[0];
-    EXPECT_TRUE(lines[0].ends_with(" pv " + scripted)) << lines[0];
-    for (std::size_t k = 1; k < lines.size(); ++k) EXPECT_EQ(lines[k].find(" pv " + scripted), std::string::npos);
+    ASSERT_EQ(lines.size(), 4U) << run.out;
+    for (std::size_t k = 0; k < 2; ++k) {
+      EXPECT_TRUE(lines[k].starts_with("info depth 1 multipv 1 ")) << lines[k];
+      EXPECT_TRUE(lines[k].ends_with(" pv " + scripted)) << lines[k];
+    }
+    for (std::size_t k = 2; k < lines.size(); ++k) EXPECT_EQ(lines[k].find(" pv " + scripted), std::string::npos);
   }
   // searchmoves that leave the scripted move out: the engine's own rule among them.
   const auto run = runEngine("position startpos moves e2e4\ngo searchmoves d7d5\nquit\n", std::chrono::seconds(60),
