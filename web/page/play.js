@@ -21,7 +21,7 @@ const sanMove = /^([NBRQK]?[a-h]?[1-8]?x?[a-h][1-8](=?[NBRQnbrq])?|[O0]-[O0](-[O
 // letter in either case, a queen when none is given.
 const pawnToLastRank = /^([a-h](?:x[a-h])?[18])=?([NBRQnbrq]?)([+#]?[!?]*)$/;
 // The page's URL parameters the engine's worker takes as they are (the page's own is clock).
-const engineParameters = ['fault', 'think'];
+const engineParameters = ['fault', 'think', 'random', 'seed', 'line'];
 const savedGameKey = 'tarnwick-page-game';
 
 // The engine in its worker: commands go out one per message; ask() resolves with the reply
