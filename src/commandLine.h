@@ -15,7 +15,7 @@
 
 class Game;
 
-inline constexpr std::string_view versionLine = "Tarnwick 0.3.0";
+inline constexpr std::string_view versionLine = "Tarnwick 0.4.0";
 
 // What one program says about itself in its usage and help texts.
 struct ProgramDescription {

@@ -199,7 +199,7 @@ TEST(CommandLine, HelpAndVersionPrintToStandardOutputAndExitZero) {
     EXPECT_EQ(help.err, "") << program.binary;
     // What the program is, the protocol, every option, where the manual is.
     for (const std::string& part :
-         {std::string("Tarnwick 0.3.0, a chess engine"), "Protocol: " + std::string(program.description.protocol),
+         {std::string("Tarnwick 0.4.0, a chess engine"), "Protocol: " + std::string(program.description.protocol),
           std::string("--frozen-clock SECONDS"), std::string("--log FILE"), std::string("--random"),
           std::string("--seed N"), std::string("--line MOVES"), std::string("--lines FILE"), std::string("--help"),
           std::string("--version"), "man " + std::string(program.description.name) + " "}) {
@@ -208,7 +208,7 @@ TEST(CommandLine, HelpAndVersionPrintToStandardOutputAndExitZero) {
     const auto version = runEngine(program.dialogue, std::chrono::seconds(60), program.binary, {"--version"});
     EXPECT_TRUE(version.exitedCleanly()) << program.binary;
     EXPECT_EQ(version.out,
-              "Tarnwick 0.3.0\n"
+              "Tarnwick 0.4.0\n"
               "Copyright (c) 2026 the Tarnwick developers\n"
               "Free software under the MIT License, whose text comes with the program; no warranty.\n")
         << program.binary;

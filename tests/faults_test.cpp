@@ -526,7 +526,7 @@ const std::vector<Row>& uciRows() {
       {"spaces",
        {"--fault", "spaces"},
        "uci\n" + std::string(startGo),
-       {"id  name  Tarnwick  0.3.0 ", "uciok ", "info  depth  1  ", "bestmove  "}},
+       {"id  name  Tarnwick  0.4.0 ", "uciok ", "info  depth  1  ", "bestmove  "}},
       // The line faults at ply 0 change every line from the start, the greeting and the answer
       // to "uci" included; from ply 1 they leave the handshake as it is.
       {"spaces from the start", {"--fault", "spaces"}, "isready\n", {spaced(uciGreeting()), "readyok "}},
@@ -559,7 +559,7 @@ const std::vector<Row>& uciRows() {
       {"crlf",
        {"--fault", "crlf"},
        "uci\n",
-       {"id name Tarnwick 0.3.0\r", "uciok\r"},
+       {"id name Tarnwick 0.4.0\r", "uciok\r"},
        {},
        0ms,
        0,

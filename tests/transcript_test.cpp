@@ -166,7 +166,7 @@ TEST(Transcript, ListsReadsWritesAndFaultsInTheirOrder) {
   ASSERT_GE(out.size(), 4U);
   // CR LF from the first line on, written as \x0D in the transcript.
   EXPECT_EQ(entries.front(), (Entry{0, '!', "fault crlf@0 fires at ply 0"}));
-  EXPECT_EQ(entries[1], (Entry{0, '<', "Tarnwick 0.3.0 by the Tarnwick developers\\x0D"}));
+  EXPECT_EQ(entries[1], (Entry{0, '<', "Tarnwick 0.4.0 by the Tarnwick developers\\x0D"}));
   EXPECT_EQ(entries[2], (Entry{0, '>', "uci"}));
   const auto position = std::find(entries.begin(), entries.end(), Entry{0, '>', "position startpos"});
   ASSERT_EQ(entries.end() - position, 7) << testing::PrintToString(texts(entries, '<'));

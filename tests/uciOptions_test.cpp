@@ -61,7 +61,7 @@ TEST(UciOptions, TakesEachOptionAsPythonChessConfiguresIt) {
       {"setoption name SyzygyPath value ", "string default <empty>"},
       {"setoption name UCI_ShowWDL value true", "check default false"},
       {"setoption name UCI_AnalyseMode value false", "check default false"},
-      {"setoption name UCI_Opponent value none none computer Tarnwick 0.3.0", "string default <empty>"},
+      {"setoption name UCI_Opponent value none none computer Tarnwick 0.4.0", "string default <empty>"},
       {"setoption name Debug Log File value " + logFile, "string default <empty>"},
   };
   std::string input = "uci\n";

@@ -121,7 +121,7 @@ void expectSearchReply(const Lines& lines, std::size_t at, const std::vector<std
 TEST(UciHandshake, AnswersTheHandshakeAndIgnoresWhatHasNoEffect) {
   EXPECT_EQ(
       uci("uci\nisready\ndebug on\nregister later\nucinewgame\ndebug off\nisready\nquit\nisready\n"),
-      (Lines{"id name Tarnwick 0.3.0", "id author the Tarnwick developers",
+      (Lines{"id name Tarnwick 0.4.0", "id author the Tarnwick developers",
              "option name MultiPV type spin default 1 min 1 max 256", "option name Ponder type check default false",
              "option name UCI_Chess960 type check default false",
              "option name Threads type spin default 1 min 1 max 1024",
@@ -137,7 +137,7 @@ TEST(UciHandshake, AnswersTheHandshakeAndIgnoresWhatHasNoEffect) {
 // once the engine has written a line.
 TEST(UciHandshake, GreetsOnceAndThenSaysNothingUntilSpokenToAndEndsWithItsInput) {
   const auto greeted = runEngine("", std::chrono::seconds(120), uciEngineBinary());
-  EXPECT_EQ(greeted.greeting, "Tarnwick 0.3.0 by the Tarnwick developers");
+  EXPECT_EQ(greeted.greeting, "Tarnwick 0.4.0 by the Tarnwick developers");
   EXPECT_EQ(greeted.out, "");
   EXPECT_EQ(uci(""), Lines{});
   EXPECT_EQ(uci("isready"), Lines{"readyok"});  // a last line without a line end

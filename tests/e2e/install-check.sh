@@ -46,7 +46,7 @@ uci_engine=$prefix/games/tarnwick-uci
 if [ -x "$uci_engine" ]; then
   output=$("$uci_engine" --version 2>"$scratch/uci.stderr")
   # shellcheck disable=SC2015 # fail on either miss
-  [ "$(head -1 <<<"$output")" = "Tarnwick 0.3.0" ] && grep -q "MIT License" <<<"$output" ||
+  [ "$(head -1 <<<"$output")" = "Tarnwick 0.4.0" ] && grep -q "MIT License" <<<"$output" ||
     fail "the installed tarnwick-uci --version printed '$output'"
   [ ! -s "$scratch/uci.stderr" ] || fail "the installed tarnwick-uci wrote to stderr: $(cat "$scratch/uci.stderr")"
 else

@@ -18,7 +18,7 @@ import test from 'node:test';
 import { launchChromium, serveSite, watchedPage } from './browser.mjs';
 import { scratch, site } from './programs.mjs';
 
-const version = '0.3.0';
+const version = '0.4.0';
 const tools = path.join(path.dirname(fileURLToPath(import.meta.url)), 'node_modules');
 const project = path.join(scratch(), 'bundled-page');
 

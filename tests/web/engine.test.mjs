@@ -13,7 +13,7 @@ test('the UCI module answers the commands of a GUI session', async () => {
   const engine = await webProgram('tarnwick-uci')({ arguments: frozen });
   assert.deepEqual(engine.readLines(), [], 'the UCI program says nothing before it is asked');
   const handshake = engine.send('uci');
-  assert.deepEqual(handshake.slice(0, 2), ['id name Tarnwick 0.3.0', 'id author the Tarnwick developers']);
+  assert.deepEqual(handshake.slice(0, 2), ['id name Tarnwick 0.4.0', 'id author the Tarnwick developers']);
   assert.equal(handshake.at(-1), 'uciok');
   assert.ok(handshake.slice(2, -1).every((line) => line.startsWith('option name ')), handshake.join('\n'));
   assert.deepEqual(engine.send('isready'), ['readyok']);
@@ -62,7 +62,7 @@ test('the xboard module greets, plays and ends on quit', async () => {
 test('the command line comes from the module arguments, and node\'s own is not read', async () => {
   const version = await webProgram('tarnwick-uci')({ arguments: ['--version'] });
   assert.deepEqual(version.readLines(), [
-    'Tarnwick 0.3.0',
+    'Tarnwick 0.4.0',
     'Copyright (c) 2026 the Tarnwick developers',
     'Free software under the MIT License, whose text comes with the program; no warranty.',
   ]);

@@ -10,7 +10,7 @@ import test from 'node:test';
 
 import { scratch, site } from './programs.mjs';
 
-const version = '0.3.0';
+const version = '0.4.0';
 const licence = fs.readFileSync(new URL('../../LICENSE', import.meta.url), 'utf8');
 
 test('the package installs and runs in node', () => {
@@ -49,7 +49,7 @@ test('the package installs and runs in node', () => {
   const viaRequire = JSON.parse(execFileSync('node', ['-e', script], { cwd: project, encoding: 'utf8' }));
   assert.equal(viaRequire.status, 0);
   const { replies } = viaRequire;
-  assert.equal(replies[0], 'id name Tarnwick 0.3.0');
+  assert.equal(replies[0], 'id name Tarnwick 0.4.0');
   assert.deepEqual(replies.slice(replies.indexOf('uciok'), -2), ['uciok', 'readyok']);
   assert.match(replies.at(-1), /^bestmove [a-h][1-8][a-h][1-8]/);
 

@@ -282,7 +282,7 @@ test('the page, typed into and clicked', async (t) => {
     assert.equal(tags.SetUp, '1');
     assert.equal(tags.FEN, '6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1');
     assert.equal(tags.White, 'You');
-    assert.equal(tags.Black, 'Tarnwick 0.3.0');
+    assert.equal(tags.Black, 'Tarnwick 0.4.0');
     assert.match(pgn.copied, /\n1\. Ra8# 1-0\n$/);
     assert.equal(pgn.copied, expected('6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1', game.moves, pgn.copied));
 

@@ -110,7 +110,7 @@ test('the workers in chromium', async (t) => {
       return { frozen, xboard };
     });
     const [classic, module] = replies.frozen;
-    assert.deepEqual(classic.slice(0, 2), ['id name Tarnwick 0.3.0', 'id author the Tarnwick developers']);
+    assert.deepEqual(classic.slice(0, 2), ['id name Tarnwick 0.4.0', 'id author the Tarnwick developers']);
     const afterHandshake = classic.slice(classic.indexOf('uciok') + 1);
     assert.equal(afterHandshake.length, 2, `the info and bestmove of go, nothing after quit: ${classic}`);
     assert.match(afterHandshake[1], /^bestmove [a-h][1-8][a-h][1-8]/);
