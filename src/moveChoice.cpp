@@ -12,11 +12,20 @@
 
 MoveChoice moveChoice;
 
+// A line is read once, when the command line gives it, never on the reply step: its reading is
+// compiled for size (clang's -Oz; GCC optimises a cold function for size already), which keeps
+// the browser's download small.
+#if __has_cpp_attribute(clang::minsize)
+#define TARNWICK_READ_ONCE [[gnu::cold, clang::minsize]]
+#else
+#define TARNWICK_READ_ONCE [[gnu::cold]]
+#endif
+
 namespace {
 
 constexpr std::string_view whitespace = " \t\r\n\f\v";
 
-std::vector<std::string_view> words(std::string_view text) {
+TARNWICK_READ_ONCE std::vector<std::string_view> words(std::string_view text) {
   std::vector<std::string_view> found;
   std::size_t at = 0;
   while ((at = text.find_first_not_of(whitespace, at)) != std::string_view::npos) {
@@ -45,7 +54,7 @@ struct LegalMove {
 };
 
 // The legal moves of the side to move of `game`, recorded as its continuations on the way.
-std::vector<LegalMove> legalMoves(Game& game) {
+TARNWICK_READ_ONCE std::vector<LegalMove> legalMoves(Game& game) {
   game.playAs = game.getTurn();
   (void)game.chooseMove();
   game.playAs = -1;
@@ -76,7 +85,8 @@ std::vector<LegalMove> legalMoves(Game& game) {
 
 // The text of the legal move that `token` names, in coordinates or SAN; empty, with `why` set,
 // when it names none or more than one.
-std::string resolveMove(std::string_view token, const std::vector<LegalMove>& legal, std::string& why) {
+TARNWICK_READ_ONCE std::string resolveMove(std::string_view token, const std::vector<LegalMove>& legal,
+                                           std::string& why) {
   std::string coordinates(token);
   if (coordinates.size() == 5) coordinates[4] = lower(coordinates[4]);
   if (Board::moveFormat(coordinates)) {
@@ -147,7 +157,7 @@ std::string resolveMove(std::string_view token, const std::vector<LegalMove>& le
 }
 
 // Move numbers ("1.", "12...") and results, which a line copied from a game record may hold.
-bool isSkipped(std::string_view token) {
+TARNWICK_READ_ONCE bool isSkipped(std::string_view token) {
   if (token == "1-0" || token == "0-1" || token == "1/2-1/2" || token == "*") return true;
   const std::size_t digits = token.find_first_not_of("0123456789");
   return digits > 0 && digits != std::string_view::npos &&
@@ -155,8 +165,9 @@ bool isSkipped(std::string_view token) {
 }
 
 // A reading of a line in one variant; `readMoves` counts the moves read before a fault.
-ScriptedLine::Reading readAs(bool chess960, std::string_view fen, const std::vector<std::string_view>& moves,
-                             std::string& why, std::size_t& readMoves) {
+TARNWICK_READ_ONCE ScriptedLine::Reading readAs(bool chess960, std::string_view fen,
+                                                const std::vector<std::string_view>& moves, std::string& why,
+                                                std::size_t& readMoves) {
   ScriptedLine::Reading reading;
   readMoves = 0;
   Game game;
@@ -236,7 +247,8 @@ PositionKey positionKey(Game& game) {
   return key;
 }
 
-std::optional<ScriptedLine> readScriptedLine(std::string_view text, Protocol protocol, std::string& why) {
+TARNWICK_READ_ONCE std::optional<ScriptedLine> readScriptedLine(std::string_view text, Protocol protocol,
+                                                                std::string& why) {
   std::vector<std::string_view> tokens = words(text);
   std::string fen;
   if (!tokens.empty() && tokens.front() == "fen") {
