@@ -10,7 +10,7 @@
 # OUT_DIR without programs: bench/run.sh then prints the current engine alone.
 set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: bench/previous.sh OUT_DIR" >&2; exit 2; }
-PREVIOUS_RELEASE=4c43f8d  # 0.3.0 as it stood when the reply step was halved (issue 17)
+PREVIOUS_RELEASE=a43d45a  # 0.3.0 as it was last shipped, before 0.4.0
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/.." && pwd)
 out=$1
@@ -37,9 +37,11 @@ rm -rf "$tree/bench"
 mkdir -p "$tree/bench"
 cp "$here"/*.cpp "$here"/*.h "$here/CMakeLists.txt" "$tree/bench/"
 
-# The release lists a piece's moves only as texts (getMoves), which the perft benchmark then uses.
+# A release that lists a piece's moves only as texts (getMoves) has the perft benchmark use them.
+texts=
+grep -q listMoves "$tree/src/piece.h" || texts=-DTARNWICK_MOVES_AS_TEXTS
 cmake -S "$tree" -B "$out/build" -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCH=ON \
-  -DCMAKE_CXX_FLAGS=-DTARNWICK_MOVES_AS_TEXTS >/dev/null
+  "-DCMAKE_CXX_FLAGS=$texts" >/dev/null
 cmake --build "$out/build" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target tarnwick tarnwick-uci engine_bench memory_bench
 ln -sf "$out/build/tarnwick" "$out/tarnwick"
 ln -sf "$out/build/tarnwick-uci" "$out/tarnwick-uci"
