@@ -632,9 +632,10 @@ void UciFrontEnd::go(const Tokens& args, Tokens& unknown) {
     }
   }
   if (infinite || pondering) {
+    // Read before the line goes out: whoever reads it has waited no longer than the engine counts.
+    heldSince = game.microseconds();
     say(reply);
     heldInfo = reply;
-    heldSince = game.microseconds();
     heldBestMove = bestMove;
     holdingInfinite = infinite;
   } else {
