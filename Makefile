@@ -5,7 +5,7 @@ WERROR   ?= $(if $(CI),ON,OFF)
 PREFIX   ?= /usr/local
 BUILD    := build
 
-.PHONY: all deps run release windows web web-run test bench fuzz fuzz-uci install deb clean
+.PHONY: all deps run release windows web web-run test bench fuzz fuzz-uci fuzz-protocol2 install deb clean
 
 all: release
 
@@ -69,13 +69,17 @@ bench:
 	JOBS=$(JOBS) bench/previous.sh $(BUILD)/bench/previous
 	TARNWICK_WEB_BUILD=$(BUILD)/web-cmake TARNWICK_WEB_SITE=$(WEB_SITE) bench/run.sh $(BUILD)/bench
 
-# make fuzz FUZZ_SECONDS=600 fuzzes the xboard program, make fuzz-uci the UCI one.
+# make fuzz FUZZ_SECONDS=600 fuzzes the xboard program, make fuzz-uci the UCI one, make
+# fuzz-protocol2 the xboard program under --protocol 2.
 FUZZ_SECONDS ?= 600
 fuzz:
 	fuzz/run.sh $(FUZZ_SECONDS)
 
 fuzz-uci:
 	fuzz/run.sh $(FUZZ_SECONDS) tarnwick-uci
+
+fuzz-protocol2:
+	fuzz/run.sh $(FUZZ_SECONDS) tarnwick-protocol2
 
 install: release
 	cmake --install $(BUILD)/release --prefix $(PREFIX)

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Fuzzes one of the engine's programs on standard input with AFL++ for a bounded time.
 #
-#   fuzz/run.sh SECONDS [PROGRAM]   (make fuzz FUZZ_SECONDS=600, make fuzz-uci FUZZ_SECONDS=600)
+#   fuzz/run.sh SECONDS [PROGRAM]   (make fuzz FUZZ_SECONDS=600, make fuzz-uci FUZZ_SECONDS=600,
+#                                    make fuzz-protocol2 FUZZ_SECONDS=600)
 #
-# PROGRAM is tarnwick (the xboard program, the default) or tarnwick-uci. Builds three
+# PROGRAM is tarnwick (the xboard program, the default), tarnwick-uci, or tarnwick-protocol2
+# (the xboard program run with --protocol 2). Builds three
 # instrumented copies of it (plain, CmpLog and one with AddressSanitizer), then runs FUZZ_JOBS
 # instances of afl-fuzz in parallel (default 4) for SECONDS each (about an hour of CPU time:
 # FUZZ_JOBS=6 fuzz/run.sh 600). Each program has seeds, a dictionary and a working folder of
 # its own, so that both can be fuzzed at once:
 #
-#   tarnwick      fuzz/seeds      fuzz/tarnwick.dict  build/fuzz      fuzz/regressions
-#   tarnwick-uci  fuzz/uci-seeds  fuzz/uci.dict       build/fuzz/uci  fuzz/uci-regressions
+#   tarnwick            fuzz/seeds            fuzz/tarnwick.dict  build/fuzz            fuzz/regressions
+#   tarnwick-uci        fuzz/uci-seeds        fuzz/uci.dict       build/fuzz/uci        fuzz/uci-regressions
+#   tarnwick-protocol2  fuzz/protocol2-seeds  fuzz/protocol2.dict build/fuzz/protocol2  fuzz/protocol2-regressions
+#                       (and fuzz/tarnwick.dict)
 #
 # Findings go to findings/ in the working folder; every crash and hang found is minimised into
 # its minimised/. A crash or hang worth keeping belongs in the program's regressions folder,
@@ -20,18 +24,24 @@
 # FUZZ_RESUME=1 to carry on from the previous findings instead of starting afresh.
 set -euo pipefail
 
-usage="usage: fuzz/run.sh SECONDS [tarnwick|tarnwick-uci]"
+usage="usage: fuzz/run.sh SECONDS [tarnwick|tarnwick-uci|tarnwick-protocol2]"
 seconds=${1:?$usage}
 program=${2:-tarnwick}
 jobs=${FUZZ_JOBS:-4}
 timeout=${FUZZ_TIMEOUT:-2000}
 root=$(cd "$(dirname "$0")/.." && pwd)
 fuzzDir=$root/fuzz
+# The program's arguments, after its path on afl-fuzz's command line.
+programArgs=()
+dictionaries=()
 case $program in
   tarnwick)
-    seeds=$fuzzDir/seeds dictionary=$fuzzDir/tarnwick.dict buildDir=$root/build/fuzz ;;
+    seeds=$fuzzDir/seeds dictionaries=(-x "$fuzzDir/tarnwick.dict") buildDir=$root/build/fuzz ;;
   tarnwick-uci)
-    seeds=$fuzzDir/uci-seeds dictionary=$fuzzDir/uci.dict buildDir=$root/build/fuzz/uci ;;
+    seeds=$fuzzDir/uci-seeds dictionaries=(-x "$fuzzDir/uci.dict") buildDir=$root/build/fuzz/uci ;;
+  tarnwick-protocol2)
+    program=tarnwick programArgs=(--protocol 2) seeds=$fuzzDir/protocol2-seeds buildDir=$root/build/fuzz/protocol2
+    dictionaries=(-x "$fuzzDir/tarnwick.dict" -x "$fuzzDir/protocol2.dict") ;;
   *)
     echo "fuzz: no program $program; $usage" >&2
     exit 2 ;;
@@ -65,7 +75,7 @@ mkdir -p "$findings" "$minimised"
 
 export AFL_NO_UI=1 AFL_SKIP_CPUFREQ=1 AFL_TRY_AFFINITY=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1
 # Sessions longer than this are slow to run and add nothing that a shorter one cannot reach.
-common=(-i "$seeds" -o "$findings" -x "$dictionary" -t "$timeout" -V "$seconds" -G 16384)
+common=(-i "$seeds" -o "$findings" "${dictionaries[@]}" -t "$timeout" -V "$seconds" -G 16384)
 
 # The engine picks its move by the calendar clock, which makes a run hard to repeat. Most
 # instances therefore run it with the clock held still (fuzz/fixedClock.c, preloaded), each at
@@ -81,13 +91,13 @@ pids=()
 for ((i = 0; i < jobs; i++)); do
   if [ "$i" -eq 0 ]; then
     name=main
-    args=(-M main -c "$buildDir/cmplog/$program" -- "$buildDir/plain/$program")
+    args=(-M main -c "$buildDir/cmplog/$program" -- "$buildDir/plain/$program" "${programArgs[@]}")
   elif [ "$i" -eq $((jobs - 1)) ] && [ "$jobs" -ge 3 ]; then
     name=asan
-    args=(-S asan -m none -- "$buildDir/asan/$program")
+    args=(-S asan -m none -- "$buildDir/asan/$program" "${programArgs[@]}")
   else
     name=s$i
-    args=(-S "s$i" -- "$buildDir/plain/$program")
+    args=(-S "s$i" -- "$buildDir/plain/$program" "${programArgs[@]}")
   fi
   clock=$((1800000000 + 7919 * i))
   if [ "$name" != asan ] && [ $((i % 2)) -eq 1 ]; then clock=real; fi
@@ -132,10 +142,10 @@ for ((i = 0; i < ${#names[@]}; i++)); do
       found=$((found + 1))
       out="$minimised/$kind-$name-$(basename "$input" | cut -d, -f1 | tr ':' '-')"
       if [ "$kind" = crashes ]; then
-        env "${clockEnv[@]}" afl-tmin -m none -t "$timeout" -i "$input" -o "$out" -- "$buildDir/asan/$program" \
+        env "${clockEnv[@]}" afl-tmin -m none -t "$timeout" -i "$input" -o "$out" -- "$buildDir/asan/$program" "${programArgs[@]}" \
           >/dev/null 2>&1 || cp "$input" "$out"
       else
-        env "${clockEnv[@]}" afl-tmin -H -t "$timeout" -i "$input" -o "$out" -- "$buildDir/plain/$program" \
+        env "${clockEnv[@]}" afl-tmin -H -t "$timeout" -i "$input" -o "$out" -- "$buildDir/plain/$program" "${programArgs[@]}" \
           >/dev/null 2>&1 || cp "$input" "$out"
       fi
     done
