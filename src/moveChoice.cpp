@@ -324,6 +324,11 @@ ChosenMove MoveChoice::choose(Game& game) {
   return {pickAmong(game, legal), false};
 }
 
+ChosenMove MoveChoice::preview(Game& game) const {
+  MoveChoice copy = *this;
+  return copy.choose(game);
+}
+
 std::string MoveChoice::pickAmong(Game& game, const std::vector<std::string>& moves) {
   if (random) return moves[draw(moves.size())];
   return moves[static_cast<std::uint32_t>(game.clock()) % moves.size()];

@@ -79,6 +79,8 @@ class MoveChoice : private MovePicker {
   // moves. Records the legal continuations of the position as Game::chooseMove does, whichever
   // rule chose.
   [[nodiscard]] ChosenMove choose(Game& game);
+  // The move choose would give now, without using up a draw of the generator: a hint.
+  [[nodiscard]] ChosenMove preview(Game& game) const;
   // The engine's own rule among `moves` (the legal ones a GUI allows, not empty).
   [[nodiscard]] std::string pickAmong(Game& game, const std::vector<std::string>& moves);
   // The seed to say before the engine's first move, once; nothing when it was given or said.

@@ -10,6 +10,7 @@
 #include "fenRecord.h"
 #include "frontEnd.h"
 #include "game.h"
+#include "moveChoice.h"
 #include "moveScores.h"
 #include "piece.h"
 
@@ -246,7 +247,7 @@ void Xboard2FrontEnd::hint() {
   game.goActualLayout();
   const int playing = game.playAs;
   game.playAs = game.getTurn();
-  const std::string move = game.chooseMove();
+  const std::string move = moveChoice.preview(game).move;
   game.playAs = playing;
   if (!move.starts_with(noMove)) handleOutput("Hint: " + written(move));
 }

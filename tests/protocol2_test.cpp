@@ -407,6 +407,27 @@ TEST(ProtocolTwo, AFrozenRunReplaysByteForByte) {
   EXPECT_EQ(one.out, two.out);
 }
 
+// A hint is the move the engine would play there: a scripted line's next move, or the draw a
+// seeded random mover is about to make, which the hint does not use up.
+TEST(ProtocolTwo, AHintIsTheMoveTheEngineWouldPlay) {
+  const std::string input = python + "new\nforce\nusermove e2e4\nhint\nhint\ngo\n";
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--line", "e2e4 c7c5"}, {"--seed", "99"}, {"--seed", "12345"}}) {
+    SCOPED_TRACE(options[0] + " " + options[1]);
+    const Lines lines = runTwo(input, frozen, options).lines();
+    Lines hints;
+    for (const std::string& line : lines) {
+      if (line.starts_with("Hint: ")) hints.push_back(line.substr(6));
+    }
+    ASSERT_EQ(hints.size(), 2U);
+    EXPECT_EQ(hints[0], hints[1]);
+    EXPECT_EQ(movesIn(lines), Lines{hints[0]});
+    if (options[0] == "--line") {
+      EXPECT_EQ(hints[0], "c7c5");
+    }
+  }
+}
+
 // The option: only the xboard program has it, with 1 or 2; nopong needs it.
 TEST(ProtocolTwo, TheOptionIsReadAndRefusedAsTheOthers) {
   struct Refused {
