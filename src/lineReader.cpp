@@ -5,6 +5,18 @@
 #include <istream>
 #include <streambuf>
 
+std::vector<std::string_view> splitWords(std::string_view line) {
+  std::vector<std::string_view> words;
+  words.reserve(8);  // a command's words, in one allocation
+  std::size_t at = 0;
+  while ((at = line.find_first_not_of(lineSpace, at)) != std::string_view::npos) {
+    const std::size_t end = std::min(line.find_first_of(lineSpace, at), line.size());
+    words.push_back(line.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
 std::size_t lineLength(std::string_view text) {
   // Two scans of the fast library search: a line feed is what usually ends a line, and a
   // carriage return can only end it earlier.

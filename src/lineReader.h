@@ -10,6 +10,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+// What separates the words of a command line.
+inline constexpr std::string_view lineSpace = " \t\r\n\f\v";
+
+// The words of `line`, separated by any run of lineSpace.
+[[nodiscard]] std::vector<std::string_view> splitWords(std::string_view line);
 
 // The length of the line that starts `text`: the bytes before its first carriage return or line
 // feed, or all of them.

@@ -8,6 +8,7 @@
 
 #include "board.h"
 #include "game.h"
+#include "lineReader.h"
 #include "piece.h"
 
 MoveChoice moveChoice;
@@ -22,19 +23,6 @@ MoveChoice moveChoice;
 #endif
 
 namespace {
-
-constexpr std::string_view whitespace = " \t\r\n\f\v";
-
-TARNWICK_READ_ONCE std::vector<std::string_view> words(std::string_view text) {
-  std::vector<std::string_view> found;
-  std::size_t at = 0;
-  while ((at = text.find_first_not_of(whitespace, at)) != std::string_view::npos) {
-    const std::size_t end = std::min(text.find_first_of(whitespace, at), text.size());
-    found.push_back(text.substr(at, end - at));
-    at = end;
-  }
-  return found;
-}
 
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
@@ -249,7 +237,7 @@ PositionKey positionKey(Game& game) {
 
 TARNWICK_READ_ONCE std::optional<ScriptedLine> readScriptedLine(std::string_view text, Protocol protocol,
                                                                 std::string& why) {
-  std::vector<std::string_view> tokens = words(text);
+  std::vector<std::string_view> tokens = splitWords(text);
   std::string fen;
   if (!tokens.empty() && tokens.front() == "fen") {
     const auto moves = std::find(tokens.begin(), tokens.end(), "moves");

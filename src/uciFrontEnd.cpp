@@ -20,7 +20,6 @@
 
 namespace {
 constexpr std::string_view startFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
-constexpr std::string_view whitespace = " \t\r\n\f\v";
 // The parameters of "go" that take a number; the engine answers at once whatever they say.
 constexpr std::string_view numberedGoParameters[] = {"wtime", "btime", "winc", "binc",    "movestogo",
                                                      "depth", "nodes", "mate", "movetime"};
@@ -107,20 +106,7 @@ void say(std::string_view text) {
   writeLine(line);
 }
 
-bool isSpace(char c) { return whitespace.find(c) != std::string_view::npos; }
-
-std::vector<std::string_view> split(std::string_view line) {
-  std::vector<std::string_view> tokens;
-  tokens.reserve(8);  // a command's words, in one allocation
-  std::size_t at = 0;
-  while (true) {
-    while (at < line.size() && isSpace(line[at])) ++at;
-    if (at == line.size()) return tokens;
-    const std::size_t start = at;
-    while (at < line.size() && !isSpace(line[at])) ++at;
-    tokens.push_back(line.substr(start, at - start));
-  }
-}
+bool isSpace(char c) { return lineSpace.find(c) != std::string_view::npos; }
 
 std::string_view withoutTrailingSpace(std::string_view line) {
   while (!line.empty() && isSpace(line.back())) line.remove_suffix(1);
@@ -267,7 +253,7 @@ bool UciFrontEnd::handleCommand(std::string_view line) {
   if (activeTranscript != nullptr) activeTranscript->read(line);
   line = withoutTrailingSpace(line);
   if (continuesLastPosition(line)) return true;
-  const Tokens tokens = split(line);
+  const Tokens tokens = splitWords(line);
   Tokens unknown;
   std::size_t at = 0;
   while (at < tokens.size() && !contains(commands, tokens[at])) unknown.push_back(tokens[at++]);
@@ -399,7 +385,7 @@ bool UciFrontEnd::continuesLastPosition(std::string_view line) {
   if (lastPosition.empty() || !line.starts_with(lastPosition)) return false;
   std::string_view added = line.substr(lastPosition.size());
   if (!added.empty() && !isSpace(added.front())) return false;
-  Tokens moves = split(added);
+  Tokens moves = splitWords(added);
   if (!lastPosition.ends_with(" moves") && lastPosition.find(" moves ") == std::string::npos) {
     if (moves.empty()) return true;
     if (moves.front() != "moves") return false;
@@ -746,7 +732,7 @@ void UciFrontEnd::releaseBestMove(bool withInfo) {
   if (owed) {
     // The GUI plays the pondered reply: the faults shape it now, as they do an ordinary go's.
     noteAnswered();
-    if (!activeFaults->answerGo(game, split(ponderGo), false, ponderMove, info, bestMove)) return;
+    if (!activeFaults->answerGo(game, splitWords(ponderGo), false, ponderMove, info, bestMove)) return;
     withInfo = true;
   }
   if (withInfo) {

@@ -71,6 +71,8 @@ void Xboard2FrontEnd::handleLine(const std::string& line) {
   }
   const auto [command, rest] = commandAndRest(line);
   if (command.empty()) return;
+  // A command handed to the xboard front end's dispatch has had the engine's reply there.
+  bool replied = false;
   if (command == "protover") {
     if (rest != "1") features();
   } else if (command == "ping") {
@@ -89,7 +91,7 @@ void Xboard2FrontEnd::handleLine(const std::string& line) {
     if (activeFaults != nullptr) (void)activeFaults->takesCommand("?");
   } else if (std::find(std::begin(silentCommands), std::end(silentCommands), command) != std::end(silentCommands)) {
   } else if (command == "usermove") {
-    userMove(std::string(rest));
+    replied = userMove(std::string(rest));
   } else if (command == "setboard") {
     setBoard(rest);
   } else if (command == "variant") {
@@ -97,15 +99,18 @@ void Xboard2FrontEnd::handleLine(const std::string& line) {
   } else if (command == "result") {
     over = true;
     handleInput("force");
+    replied = true;
   } else if (command == "new") {
     game.chess960 = false;
     over = false;
     paused = false;
     handleInput("new");
+    replied = true;
     if (analysing) game.playAs = -1;  // analysis goes on in force mode
     positionChanged();
   } else if (command == "undo" || command == "remove") {
     handleInput(std::string(command));
+    replied = true;
     if (analysing) analyse();
   } else if (command == "playother") {
     game.playAs = 1 - game.getTurn();
@@ -118,6 +123,7 @@ void Xboard2FrontEnd::handleLine(const std::string& line) {
     hint();
   } else if (command == "analyze") {
     handleInput("force");
+    replied = true;
     analysing = true;
     analyse();
   } else if (command == "exit") {
@@ -128,16 +134,17 @@ void Xboard2FrontEnd::handleLine(const std::string& line) {
                    analysedMove);
     }
   } else if (Board::moveFormat(line) || isCastling(line)) {
-    userMove(line);
+    replied = userMove(line);
   } else if (std::find(std::begin(sharedCommands), std::end(sharedCommands), command) != std::end(sharedCommands)) {
     handleInput(line);
+    replied = true;
   } else {
     // A word that only begins like a command of protocol 1 ("newgame", "quitter") is none here.
     handleOutput("Error (unknown command): " + line);
   }
   // A pong waiting for a move that force, new or undo withdrew is written now.
   if (activeFaults != nullptr) activeFaults->dropWithdrawnMove();
-  engineReply();
+  if (!replied) engineReply();
 }
 
 bool Xboard2FrontEnd::mayReply() {
@@ -151,10 +158,10 @@ void Xboard2FrontEnd::features() {
   handleOutput(featureLines());
 }
 
-void Xboard2FrontEnd::userMove(const std::string& text) {
+bool Xboard2FrontEnd::userMove(const std::string& text) {
   if (refused) {
     handleOutput("Illegal move: " + text);
-    return;
+    return false;
   }
   const std::string move = read(text);
   // What is no move, and a castling that the position does not allow, are refused in the words
@@ -167,11 +174,12 @@ void Xboard2FrontEnd::userMove(const std::string& text) {
   }
   if (!legal) {
     handleOutput("Illegal move: " + text);
-    return;
+    return false;
   }
   const Move* const before = game.moveTree->actual;
   handleInput(move);
   if (analysing && game.moveTree->actual != before) analyse();
+  return true;
 }
 
 void Xboard2FrontEnd::setBoard(std::string_view fen) {

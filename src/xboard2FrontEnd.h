@@ -39,7 +39,8 @@ class Xboard2FrontEnd {
   // Every line before it has been handled: the features after "protover", a move after
   // "usermove", the position after "setboard".
   void features();
-  void userMove(const std::string& text);
+  // True when the move went to the xboard front end's dispatch, which has given the reply.
+  bool userMove(const std::string& text);
   void setBoard(std::string_view fen);
   void variant(std::string_view name);
   // The thinking line of the position for the side to move, when it has a legal move (analysis).

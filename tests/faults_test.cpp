@@ -843,10 +843,15 @@ Arrival readUntil(EngineSession& engine, std::string_view start, std::chrono::mi
 // A move held by --think is withdrawn for good by the commands that leave its position: coming
 // back to the position asks for a new reply, which takes the whole thinking time again.
 TEST(XboardFaults, AHeldMoveIsWithdrawnForGood) {
-  {
-    SCOPED_TRACE("an edit that sets up another position");
-    EngineSession engine(engineBinary(), {"--frozen-clock", frozenSeconds, "--think", "300"});
-    engine.send("e2e4\nedit\n#\nKe1\nc\nKe8\n.\n");
+  // Under either protocol.
+  for (const bool protocolTwo : {false, true}) {
+    SCOPED_TRACE(protocolTwo ? "an edit that sets up another position, protocol 2"
+                             : "an edit that sets up another position");
+    std::vector<std::string> options = {"--frozen-clock", frozenSeconds, "--think", "300"};
+    if (protocolTwo) options.insert(options.end(), {"--protocol", "2"});
+    EngineSession engine(engineBinary(), options);
+    engine.send(std::string(protocolTwo ? "xboard\nprotover 2\nnew\nusermove " : "") +
+                "e2e4\nedit\n#\nKe1\nc\nKe8\n.\n");
     const Arrival reply = readUntil(engine, "move ");
     ASSERT_TRUE(reply.found);
     // Black is still to move, with the king on e8 alone.

@@ -9,6 +9,8 @@
 
 #include "engineProcess.h"
 
+using tarnwick::test::occurrences;
+using tarnwick::test::peakResidentKb;
 using tarnwick::test::plainEngineBinary;
 using tarnwick::test::runEngine;
 using namespace std::chrono_literals;
@@ -30,25 +32,6 @@ const std::string oneGame =
     "new\nforce\na2a4\nb7b5\na4b5\na7a6\nb5a6\nc8b7\na6b7\ng8f6\nb7a8q\n"
     "edit\nQe4\nxd2\nc\nqd5\nxh7\n.\n" +
     repeated("go\n", 40) + "undo\nundo\nredo\nremove\nreplace\nprint\n";
-
-// Peak resident memory in kilobytes of the plain engine started with `options` over `input`,
-// as /usr/bin/time -v reports it; -1 when the run did not end cleanly or the figure is missing.
-// The engine's output goes to `out` when given.
-long peakResidentKb(const std::string& input, const std::vector<std::string>& options = {},
-                    std::string* out = nullptr) {
-  std::vector<std::string> arguments = {"-v", plainEngineBinary()};
-  arguments.insert(arguments.end(), options.begin(), options.end());
-  const auto result = runEngine(input, 120s, timeBinary, arguments);
-  EXPECT_TRUE(result.exitedCleanly()) << result.err;
-  if (out != nullptr) *out = result.out;
-  const std::string label = "Maximum resident set size (kbytes): ";
-  const std::size_t at = result.err.find(label);
-  if (at == std::string::npos) {
-    ADD_FAILURE() << "no peak figure from " << timeBinary << ":\n" << result.err;
-    return -1;
-  }
-  return std::stol(result.err.substr(at + label.size()));
-}
 
 }  // namespace
 
@@ -80,8 +63,8 @@ TEST(Memory, LineOfTwoHundredThousandPliesAndItsReleaseFitTheStackAndHeap) {
 
 TEST(Memory, ThousandGamesLeaveResidentMemoryWhereOneGameLeavesIt) {
   ASSERT_TRUE(std::filesystem::exists(timeBinary)) << timeBinary << " is installed by tools/install-deps.sh";
-  const long one = peakResidentKb(oneGame + "quit\n");
-  const long thousand = peakResidentKb(repeated(oneGame, 1000) + "quit\n");
+  const long one = peakResidentKb(plainEngineBinary(), oneGame + "quit\n");
+  const long thousand = peakResidentKb(plainEngineBinary(), repeated(oneGame, 1000) + "quit\n");
   ASSERT_GT(one, 0);
   const long allowed = std::max(one + one / 10, one + 2048);
   EXPECT_LE(thousand, allowed) << "peak resident memory: " << one << " kB after one game, " << thousand
@@ -96,20 +79,15 @@ TEST(Memory, InputReadAheadUnderATimingOptionStaysBounded) {
   constexpr int lines = 200;
   // Each line of a megabyte prints the board.
   const std::string input = "new\ne2e4\n" + repeated("print" + std::string(1 << 20, 'x') + "\n", lines) + "quit\n";
-  const long plain = peakResidentKb(input);
+  const long plain = peakResidentKb(plainEngineBinary(), input);
   ASSERT_GT(plain, 0);
   for (const std::vector<std::string>& options :
        {std::vector<std::string>{"--think", "1"}, {"--fault", "slowstart=1000"}}) {
     SCOPED_TRACE(options[0] + " " + options[1]);
     std::string out;
-    const long timed = peakResidentKb(input, options, &out);
+    const long timed = peakResidentKb(plainEngineBinary(), input, options, &out);
     EXPECT_LE(timed, plain + 24 * 1024) << "peak resident memory: " << plain << " kB without the option";
-    std::size_t diagrams = 0;
-    for (std::size_t at = out.find("   a b c d e f g h\n"); at != std::string::npos;
-         at = out.find("   a b c d e f g h\n", at + 1)) {
-      ++diagrams;
-    }
-    EXPECT_EQ(diagrams, std::size_t{lines});
+    EXPECT_EQ(occurrences(out, "   a b c d e f g h\n"), std::size_t{lines});  // every diagram printed
   }
 }
 

@@ -13,8 +13,9 @@
 #include "game.h"
 
 using tarnwick::test::legalMoves;
+using tarnwick::test::occurrences;
+using tarnwick::test::peakResidentKb;
 using tarnwick::test::plainUciEngineBinary;
-using tarnwick::test::runEngine;
 using namespace std::chrono_literals;
 
 namespace {
@@ -47,29 +48,11 @@ std::string session(int games, int plies, const std::string& opening = "") {
   }
   return input + "quit\n";
 }
-
-// Peak resident memory in kilobytes of the plain engine started with `options` over `input`;
-// the engine's output goes to `out` when given.
-long peakResidentKb(const std::string& input, const std::vector<std::string>& options = {},
-                    std::string* out = nullptr) {
-  std::vector<std::string> arguments = {"-v", plainUciEngineBinary()};
-  arguments.insert(arguments.end(), options.begin(), options.end());
-  const auto result = runEngine(input, 300s, "/usr/bin/time", arguments);
-  EXPECT_TRUE(result.exitedCleanly()) << result.err;
-  if (out != nullptr) *out = result.out;
-  const std::string label = "Maximum resident set size (kbytes): ";
-  const std::size_t at = result.err.find(label);
-  if (at == std::string::npos) {
-    ADD_FAILURE() << "no peak figure:\n" << result.err;
-    return -1;
-  }
-  return std::stol(result.err.substr(at + label.size()));
-}
 }  // namespace
 
 TEST(UciMemory, ThreeHundredGamesWithoutUcinewgameEndNearWhereTheThirtiethEnded) {
-  const long afterThirty = peakResidentKb(session(30, 100));
-  const long afterThreeHundred = peakResidentKb(session(300, 100));
+  const long afterThirty = peakResidentKb(plainUciEngineBinary(), session(30, 100));
+  const long afterThreeHundred = peakResidentKb(plainUciEngineBinary(), session(300, 100));
   RecordProperty("peak_kb_30_games", std::to_string(afterThirty));
   RecordProperty("peak_kb_300_games", std::to_string(afterThreeHundred));
   EXPECT_LE(afterThreeHundred - afterThirty, 4096) << afterThirty << " kB after 30 games";
@@ -78,8 +61,8 @@ TEST(UciMemory, ThreeHundredGamesWithoutUcinewgameEndNearWhereTheThirtiethEnded)
 // Games that share 1.e4 and part at move 2 keep the engine's line from its start: what the tree
 // recorded beyond the moves the GUI has left is released as each new move is played.
 TEST(UciMemory, ThreeHundredGamesSharingTheFirstMoveEndNearWhereTheThirtiethEnded) {
-  const long afterThirty = peakResidentKb(session(30, 100, "e2e4"));
-  const long afterThreeHundred = peakResidentKb(session(300, 100, "e2e4"));
+  const long afterThirty = peakResidentKb(plainUciEngineBinary(), session(30, 100, "e2e4"));
+  const long afterThreeHundred = peakResidentKb(plainUciEngineBinary(), session(300, 100, "e2e4"));
   RecordProperty("peak_kb_30_games", std::to_string(afterThirty));
   RecordProperty("peak_kb_300_games", std::to_string(afterThreeHundred));
   EXPECT_LE(afterThreeHundred - afterThirty, 4096) << afterThirty << " kB after 30 games";
@@ -95,20 +78,15 @@ TEST(UciMemory, InputReadAheadUnderATimingOptionStaysBounded) {
   const std::string megabyteLine = std::string(1 << 20, 'x') + "\n";
   for (int k = 0; k < lines; ++k) input += megabyteLine;
   input += "isready\nquit\n";
-  const long plain = peakResidentKb(input);
+  const long plain = peakResidentKb(plainUciEngineBinary(), input);
   ASSERT_GT(plain, 0);
   for (const std::vector<std::string>& options :
        {std::vector<std::string>{"--think", "1"}, {"--fault", "slowstart=1000"}}) {
     SCOPED_TRACE(options[0] + " " + options[1]);
     std::string out;
-    const long timed = peakResidentKb(input, options, &out);
+    const long timed = peakResidentKb(plainUciEngineBinary(), input, options, &out);
     EXPECT_LE(timed, plain + 24 * 1024) << "peak resident memory: " << plain << " kB without the option";
-    std::size_t skipped = 0;
-    for (std::size_t at = out.find("info string skipped unknown token: "); at != std::string::npos;
-         at = out.find("info string skipped unknown token: ", at + 1)) {
-      ++skipped;
-    }
-    EXPECT_EQ(skipped, std::size_t{lines});
+    EXPECT_EQ(occurrences(out, "info string skipped unknown token: "), std::size_t{lines});
     EXPECT_TRUE(out.ends_with("readyok\n")) << out.substr(out.size() - std::min<std::size_t>(out.size(), 200));
   }
 }

@@ -1,5 +1,7 @@
 #include "engineProcess.h"
 
+#include <gtest/gtest.h>
+
 #include "uciFrontEnd.h"
 
 #include <fcntl.h>
@@ -173,6 +175,28 @@ RunResult runEngine(const std::string& input, std::chrono::milliseconds timeout,
     }
   }
   return result;
+}
+
+long peakResidentKb(const std::string& binary, const std::string& input, const std::vector<std::string>& options,
+                    std::string* out) {
+  std::vector<std::string> arguments = {"-v", binary};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  const auto result = runEngine(input, std::chrono::seconds(300), "/usr/bin/time", arguments);
+  EXPECT_TRUE(result.exitedCleanly()) << result.err;
+  if (out != nullptr) *out = result.out;
+  const std::string label = "Maximum resident set size (kbytes): ";
+  const std::size_t at = result.err.find(label);
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "no peak figure from /usr/bin/time:\n" << result.err;
+    return -1;
+  }
+  return std::stol(result.err.substr(at + label.size()));
+}
+
+std::size_t occurrences(std::string_view text, std::string_view needle) {
+  std::size_t found = 0;
+  for (std::size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + 1)) ++found;
+  return found;
 }
 
 bool EngineSession::readGreeting(std::chrono::milliseconds timeout) {

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnwick::test {
@@ -34,6 +35,15 @@ struct RunResult {
 // program's greeting goes to `greeting`, so that `out` holds what the engine answered.
 RunResult runEngine(const std::string& input, std::chrono::milliseconds timeout = std::chrono::seconds(120),
                     const std::string& binary = engineBinary(), const std::vector<std::string>& extraArgs = {});
+
+// The peak resident memory in kilobytes of `binary` started with `options` over `input`, as
+// /usr/bin/time -v reports it; -1, with a test failure, when the run does not end cleanly or the
+// figure is missing. The engine's standard output goes to `out` when given.
+long peakResidentKb(const std::string& binary, const std::string& input, const std::vector<std::string>& options = {},
+                    std::string* out = nullptr);
+
+// How many times `needle` stands in `text`.
+std::size_t occurrences(std::string_view text, std::string_view needle);
 
 // A live engine for lock-step conversations.
 class EngineSession {
